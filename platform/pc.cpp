@@ -1,0 +1,229 @@
+#include "platform/pc.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/backend.h"
+
+namespace pc_detail {
+namespace {
+
+constexpr std::uint16_t kColour80x25 = 0x0020;  // bits 4-5 = 2
+constexpr std::uint16_t kStartupCursorShape = 0x0607;
+
+struct PcState {
+    std::array<std::uint8_t, PC_TEXT_MEMORY_SIZE> text{};
+    // What the text memory held when the display was given back; a change
+    // from it means the program draws again.
+    std::array<std::uint8_t, PC_TEXT_MEMORY_SIZE> textAtRelease{};
+    std::uint8_t cursorColumn = 0;
+    std::uint8_t cursorRow = 0;
+    std::uint16_t cursorShape = kStartupCursorShape;
+    PcCursorPos consoleCursor{1, 1};
+    std::uint16_t equipmentWord = kColour80x25;
+    bool acquired = false;
+    bool released = false;
+    PcCodePageId codePage = PcCodePageId::k850;
+    std::uint32_t farBudget = PC_FAR_MEMORY_BUDGET;
+    std::uint32_t farInUse = 0;
+    std::map<const void*, std::pair<std::unique_ptr<std::uint8_t[]>, std::uint32_t>> farBlocks;
+
+    PcState() { Blank(); }
+    void Blank() {
+        for (std::size_t i = 0; i < text.size(); i += 2) {
+            text[i] = ' ';
+            text[i + 1] = 0x07;
+        }
+    }
+};
+
+PcState& State() {
+    static PcState state;
+    return state;
+}
+
+std::unique_ptr<Backend>& BackendSlot() {
+    static std::unique_ptr<Backend> backend;
+    return backend;
+}
+
+void Acquire() {
+    auto& s = State();
+    if (!s.acquired) {
+        ActiveBackend().Acquire();
+        s.acquired = true;
+        s.released = false;
+    }
+}
+
+// The display shows what is in text memory by every point at which the
+// program can notice the screen: key poll or read, cursor call, delay.
+void Sync() {
+    auto& s = State();
+    if (!s.acquired && s.released && s.text != s.textAtRelease) Acquire();
+    if (s.acquired) ActiveBackend().Present(CurrentView());
+}
+
+}  // namespace
+
+void InstallBackend(std::unique_ptr<Backend> backend) {
+    auto& slot = BackendSlot();
+    if (slot && State().acquired) slot->Release();
+    slot = std::move(backend);
+    State() = PcState{};
+}
+
+Backend& ActiveBackend() {
+    auto& slot = BackendSlot();
+    if (!slot) slot = MakeTerminalBackend();
+    return *slot;
+}
+
+ConsoleView CurrentView() {
+    const auto& s = State();
+    return ConsoleView{std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE>(s.text), s.cursorColumn, s.cursorRow,
+                       s.cursorShape, s.codePage};
+}
+
+void SetEquipmentWord(std::uint16_t word) { State().equipmentWord = word; }
+void SetFarFreeBytes(std::uint32_t bytes) { State().farBudget = State().farInUse + bytes; }
+PcCursorPos ConsoleCursor() { return State().consoleCursor; }
+bool DisplayTaken() { return State().acquired; }
+
+}  // namespace pc_detail
+
+using pc_detail::ActiveBackend;
+using pc_detail::State;
+using pc_detail::Sync;
+
+std::uint8_t* PcTextMemory(std::uint16_t segment) {
+    auto& s = State();
+    const auto display = (s.equipmentWord >> 4) & 3;
+    const bool present = (display == 2 && segment == PC_TEXT_SEGMENT_COLOR) ||
+                         (display == 3 && segment == PC_TEXT_SEGMENT_MONO);
+    if (!present) return nullptr;
+    pc_detail::Acquire();
+    return s.text.data();
+}
+
+std::uint16_t PcEquipmentWord() { return State().equipmentWord; }
+
+void PcSetCursorPos(std::uint8_t column, std::uint8_t row) {
+    auto& s = State();
+    s.cursorColumn = column;
+    s.cursorRow = row;
+    Sync();
+}
+
+void PcSetCursorType(std::uint16_t shape) {
+    State().cursorShape = shape;
+    Sync();
+}
+
+std::uint16_t PcGetCursorType() { return State().cursorShape; }
+
+void PcClearScreen() {
+    auto& s = State();
+    s.Blank();
+    s.cursorColumn = 0;
+    s.cursorRow = 0;
+    s.consoleCursor = {1, 1};
+    if (s.released && !s.acquired) {
+        s.textAtRelease = s.text;
+        ActiveBackend().ClearReleasedConsole();
+        return;
+    }
+    Sync();
+}
+
+void PcMoveCursor(int x, int y) {
+    auto& s = State();
+    // The console clamps to the screen rather than wrapping.
+    s.consoleCursor = {static_cast<std::uint8_t>(std::clamp(x, 1, 80)), static_cast<std::uint8_t>(std::clamp(y, 1, 25))};
+    s.cursorColumn = static_cast<std::uint8_t>(s.consoleCursor.column - 1);
+    s.cursorRow = static_cast<std::uint8_t>(s.consoleCursor.row - 1);
+    Sync();
+}
+
+int PcKeyAvailable() {
+    pc_detail::Acquire();
+    Sync();
+    return ActiveBackend().PollKey() ? 1 : 0;
+}
+
+std::uint8_t PcReadKey() {
+    pc_detail::Acquire();
+    Sync();
+    return ActiveBackend().WaitKey();
+}
+
+void PcToneOn(std::uint16_t hertz) { ActiveBackend().ToneOn(hertz); }
+void PcToneOff() { ActiveBackend().ToneOff(); }
+
+void PcDelay(std::uint32_t milliseconds) {
+    Sync();
+    ActiveBackend().Delay(milliseconds);
+}
+
+std::uint64_t PcClockMs() { return ActiveBackend().NowMs(); }
+
+std::uint8_t* PcFarAlloc(std::uint32_t size) {
+    auto& s = State();
+    if (size == 0 || size > s.farBudget - std::min(s.farInUse, s.farBudget)) return nullptr;
+    auto block = std::make_unique<std::uint8_t[]>(size);
+    auto* address = block.get();
+    s.farBlocks.emplace(address, std::make_pair(std::move(block), size));
+    s.farInUse += size;
+    return address;
+}
+
+void PcFarFree(void* block) {
+    auto& s = State();
+    auto found = s.farBlocks.find(block);
+    // Freeing what was never allocated is ignored, as DOS refused it.
+    if (found == s.farBlocks.end()) return;
+    s.farInUse -= found->second.second;
+    s.farBlocks.erase(found);
+}
+
+std::uint32_t PcFarFreeBytes() {
+    const auto& s = State();
+    return s.farBudget > s.farInUse ? s.farBudget - s.farInUse : 0;
+}
+
+void PcFarCopy(const void* source, void* destination, std::uint16_t count) {
+    if (count != 0) std::memmove(destination, source, count);
+}
+
+void PcReleaseDisplay() {
+    auto& s = State();
+    if (!s.acquired) return;
+    ActiveBackend().Present(pc_detail::CurrentView());
+    ActiveBackend().Release();
+    s.acquired = false;
+    s.released = true;
+    s.textAtRelease = s.text;
+}
+
+void PcExit(int status) {
+    std::fflush(stdout);
+    auto& s = State();
+    if (s.acquired) {
+        ActiveBackend().Release();
+        s.acquired = false;
+    }
+    ActiveBackend().Exit(status);
+    std::abort();  // a backend's Exit never returns
+}
+
+void PcSetCodePage(PcCodePageId codePage) {
+    State().codePage = codePage;
+    Sync();
+}
+
+PcCodePageId PcCodePage() { return State().codePage; }

@@ -1,0 +1,1 @@
+#include "textpage/kq.h"
