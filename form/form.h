@@ -2,7 +2,10 @@
 // the form library, so that tests and the reader can use it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 
 #include "form/fields.h"
 #include "form/record.h"
@@ -18,6 +21,7 @@ void HandleKey();
 std::uint16_t ReadKey();
 void EndForm();
 int RunForm();  // StartForm, the main loop, EndForm; the program's exit status
+void RedrawForm();  // compose the form on workPage and show it with one copy
 
 // Fields.
 extern std::int16_t currentField;  // 1 to 16
@@ -34,3 +38,17 @@ void BuildFileName();
 void FillAnswerRecord();
 void SaveForm();
 const char* FormFileName();  // the name BuildFileName made, UTF-8
+// True when the alias holds a character other than a blank: without one the
+// form cannot be saved.
+bool AliasGiven();
+
+// Up to 8 characters of up to 3 bytes of UTF-8 each, ".frm" and a NUL.
+inline constexpr std::size_t FORM_FILE_NAME_SIZE = 8 * 3 + 4 + 1;
+extern std::array<char, FORM_FILE_NAME_SIZE> formFileName;
+inline constexpr std::size_t SAVE_SCRATCH_SIZE = 4400;
+extern std::array<std::uint8_t, SAVE_SCRATCH_SIZE> saveScratch;
+
+// Seam for tests: the call that writes the form file's bytes, ::write unless
+// replaced; nullptr puts ::write back.
+using FormFileWriter = ssize_t (*)(int fd, const void* bytes, std::size_t count);
+void SetFormFileWriter(FormFileWriter writer);

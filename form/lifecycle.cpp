@@ -1,0 +1,134 @@
+#include <cstdio>
+
+#include "form/form.h"
+#include "form/resources.h"
+#include "platform/pc.h"
+
+std::int16_t formRunning = 1;
+std::int16_t saveOnExit = 1;
+std::uint16_t savedCursorShape = 0;
+
+namespace {
+
+constexpr std::uint16_t kKeyEscape = 27;
+constexpr std::uint16_t kKeyEnter = 13;
+constexpr std::uint16_t kKeyUp = 0x4800;
+constexpr std::uint16_t kKeyDown = 0x5000;
+
+constexpr char kQuitPrompt[] = " !!! ARE YOU SURE YOU WANT TO QUIT WITHOUT SAVE !!!   [y/N] ?";
+static_assert(sizeof(kQuitPrompt) - 1 == 61);
+// Said while the applicant can still mend it, on one line of the screen.
+constexpr char kNoAliasMessage[] = "ERROR : Cannot save! You MUST fill in an alias in order save the file";
+static_assert(sizeof(kNoAliasMessage) - 1 <= 80);
+
+// Writes a line on row 23 of the screen itself, never on workPage, so the
+// next redraw takes it away.
+void SayOnScreen(const char* text) {
+    KQ_GotoXY(0, 23);
+    KQ_SetColor(12, 0);
+    KQ_OutputToScreen();
+    KQ_Print(text);
+    KQ_OutputToPage(&workPage);
+}
+
+void QuitPrompt() {
+    SayOnScreen(kQuitPrompt);
+    const auto key = ReadKey();
+    if (key == 'y' || key == 'Y') {
+        saveOnExit = 0;
+        formRunning = 0;
+        return;
+    }
+    redrawNeeded = 1;  // the key only declines
+}
+
+// S without an alias: nothing could be saved, so the form stays, with the
+// alias current and the reason on the screen until the next redraw.
+void RefuseSaveWithoutAlias() {
+    currentField = 1;
+    RedrawForm();
+    SayOnScreen(kNoAliasMessage);
+    KQ_SetColor(7, 0);  // the editor takes the writer's colours as the field's
+}
+
+}  // namespace
+
+void StartForm() {
+    KQ_InitScreen();
+    savedCursorShape = KQ_GetCursorShape();
+    KQ_SetCursorShape(0);
+    KQ_SetColor(7, 0);
+    KQ_ClearPage(&KQ_Screen);
+    ScrambleBytes(formBackground.data(), static_cast<std::uint16_t>(formBackground.size()), SCRAMBLE_START);
+    KQ_AllocPage(&workPage);
+    KQ_AllocPage(&cleanPage);
+    KQ_OutputToPage(&workPage);
+    PcFarCopy(formBackground.data(), workPage.cells, static_cast<std::uint16_t>(formBackground.size()));
+    KQ_ShowPage(&workPage);
+    KQ_CopyPage(&KQ_Screen, &cleanPage);
+}
+
+std::uint16_t ReadKey() {
+    const std::uint8_t key = PcReadKey();
+    if (key != 0) return key;
+    return static_cast<std::uint16_t>(PcReadKey() * 256);
+}
+
+void HandleKey() {
+    if (!PcKeyAvailable()) return;
+    switch (ReadKey()) {
+        case kKeyEscape:
+            QuitPrompt();
+            break;
+        case kKeyUp:
+            currentField = static_cast<std::int16_t>(currentField <= 1 ? FIELD_COUNT : currentField - 1);
+            redrawNeeded = 1;
+            break;
+        case kKeyDown:
+            currentField = static_cast<std::int16_t>(currentField >= FIELD_COUNT ? 1 : currentField + 1);
+            redrawNeeded = 1;
+            break;
+        case kKeyEnter:
+            EditCurrentField();
+            break;
+        case 's':
+        case 'S':
+            if (AliasGiven()) {
+                formRunning = 0;
+            } else {
+                RefuseSaveWithoutAlias();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void RedrawForm() {
+    KQ_CopyPage(&cleanPage, &workPage);
+    DrawFields();
+    KQ_ShowPage(&workPage);
+    redrawNeeded = 0;
+}
+
+void EndForm() {
+    KQ_FreePage(&workPage);
+    KQ_FreePage(&cleanPage);
+    KQ_RestoreScreen();
+    ScrambleBytes(closingMessage.data(), static_cast<std::uint16_t>(closingMessage.size()), SCRAMBLE_START);
+    closingMessage.back() = 0;  // the text ends inside its block whatever the data held
+    std::fputs("\n", stdout);
+    std::puts(reinterpret_cast<const char*>(closingMessage.data()));
+    KQ_SetCursorShape(savedCursorShape);
+    if (saveOnExit) SaveForm();
+}
+
+int RunForm() {
+    StartForm();
+    while (formRunning) {
+        HandleKey();
+        if (redrawNeeded) RedrawForm();
+    }
+    EndForm();
+    return 0;
+}

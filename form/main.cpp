@@ -1,0 +1,5 @@
+// composer-form: the application form in the terminal it is started from.
+#include "form/form.h"
+#include "platform/pc.h"
+
+int main() { PcExit(RunForm()); }
