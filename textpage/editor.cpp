@@ -1,1 +1,224 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "platform/pc.h"
 #include "textpage/kq.h"
+
+namespace {
+
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEscape = 27;
+
+constexpr std::uint16_t kHome = 0x4700;
+constexpr std::uint16_t kLeft = 0x4B00;
+constexpr std::uint16_t kRight = 0x4D00;
+constexpr std::uint16_t kEnd = 0x4F00;
+constexpr std::uint16_t kInsert = 0x5200;
+constexpr std::uint16_t kDelete = 0x5300;
+
+std::int16_t Column(int column) {
+    // Positions are 16-bit; wrap explicitly rather than overflow.
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(column & 0xFFFF));
+}
+
+void PrintByte(char byte) {
+    const char one[2] = {byte, '\0'};
+    KQ_Print(one);
+}
+
+class FieldEditor {
+public:
+    FieldEditor(std::int16_t maxLength, std::string_view allowed, char* text)
+        : maxLength_(std::max<std::int16_t>(maxLength, 0)), allowed_(allowed), text_(text) {}
+
+    void Run() {
+        const std::size_t whole = std::strlen(text_);
+        length_ = static_cast<int>(std::min<std::size_t>(whole, static_cast<std::size_t>(maxLength_)));
+        savedFollow_ = KQ_CursorFollow;
+        // The whole text, even past maxLength, so that Escape gives back exactly what came in.
+        entryCopy_.assign(text_, whole);
+        blank_.assign(static_cast<std::size_t>(length_), ' ');
+        savedForeground_ = KQ_Foreground;
+        savedBackground_ = KQ_Background;
+        KQ_OutputToScreen();
+        savedShape_ = KQ_GetCursorShape();
+        startColumn_ = KQ_Column;
+        startRow_ = KQ_Row;
+        text_[maxLength_] = '\0';
+        cursor_ = length_;
+        KQ_GotoXY(startColumn_, startRow_);
+        KQ_Print(text_);
+        KQ_SetCursorShape(KQ_InsertCursorShape);
+        KQ_CursorFollowOn();
+
+        Redraw();
+        while (!done_) {
+            if (HandleKey(PcReadKey())) Redraw();
+        }
+
+        KQ_CursorFollow = savedFollow_;
+        KQ_SetCursorShape(savedShape_);
+    }
+
+private:
+    // True when the key changed something worth a redraw.
+    bool HandleKey(std::uint8_t key) {
+        switch (key) {
+            case 0: return HandleExtended(KQ_ReadScanKey());
+            case kBackspace: Backspace(); return true;
+            case kEnter:
+                untouched_ = false;
+                done_ = true;
+                return true;
+            case kEscape: Escape(); return true;
+            default: break;
+        }
+        if (allowed_.find(static_cast<char>(key)) == std::string_view::npos) return false;
+        Type(static_cast<char>(key));
+        return true;
+    }
+
+    bool HandleExtended(std::uint16_t scan) {
+        switch (scan) {
+            case kHome: untouched_ = false; cursor_ = 0; return true;
+            case kLeft: untouched_ = false; cursor_ = std::max(cursor_ - 1, 0); return true;
+            case kRight: untouched_ = false; cursor_ = std::min(cursor_ + 1, length_); return true;
+            case kEnd: untouched_ = false; cursor_ = length_; return true;
+            case kInsert:
+                insert_ = !insert_;
+                KQ_SetCursorShape(insert_ ? KQ_InsertCursorShape : KQ_OverwriteCursorShape);
+                return true;
+            case kDelete:
+                untouched_ = false;
+                if (cursor_ < length_) {
+                    // The NUL moves along with the characters behind the cursor.
+                    std::memmove(text_ + cursor_, text_ + cursor_ + 1, static_cast<std::size_t>(length_ - cursor_));
+                    --length_;
+                    BlankCellAfterText();
+                }
+                return true;
+            default: return false;
+        }
+    }
+
+    void Backspace() {
+        if (untouched_) {
+            ReplaceWithBlank();
+            // The text itself becomes the blanks; they fit, being no longer than the text was.
+            std::memcpy(text_, blank_.c_str(), blank_.size() + 1);
+            return;
+        }
+        if (cursor_ == 0) return;
+        --cursor_;
+        std::memmove(text_ + cursor_, text_ + cursor_ + 1, static_cast<std::size_t>(length_ - cursor_));
+        --length_;
+        BlankCellAfterText();
+    }
+
+    void Escape() {
+        untouched_ = false;
+        std::memcpy(text_, entryCopy_.c_str(), entryCopy_.size() + 1);
+        // Show the restored text (as far as the field reaches) and blank what
+        // the edited text covered beyond it.
+        const int shown = std::min(static_cast<int>(entryCopy_.size()), static_cast<int>(maxLength_));
+        restoredShown_ = shown;
+        length_ = std::max(length_, shown);
+        done_ = true;
+    }
+
+    void Type(char byte) {
+        if (untouched_) ReplaceWithBlank();
+        const auto at = static_cast<std::size_t>(cursor_);
+        if (insert_) {
+            if (length_ == maxLength_) return;
+            std::memmove(text_ + at + 1, text_ + at, static_cast<std::size_t>(length_ - cursor_));
+            text_[at] = byte;
+            ++cursor_;
+            ++length_;
+            text_[length_] = '\0';
+            return;
+        }
+        if (cursor_ == length_) {
+            if (length_ == maxLength_) return;
+            text_[at] = byte;
+            text_[at + 1] = '\0';
+            ++cursor_;
+            ++length_;
+            return;
+        }
+        text_[at] = byte;
+        ++cursor_;
+    }
+
+    void ReplaceWithBlank() {
+        untouched_ = false;
+        KQ_GotoXY(startColumn_, startRow_);
+        UseSavedColours();
+        KQ_Print(blank_.c_str());
+        length_ = 0;
+        cursor_ = 0;
+    }
+
+    void BlankCellAfterText() {
+        KQ_GotoXY(Column(startColumn_ + length_), startRow_);
+        KQ_Print(" ");
+    }
+
+    void UseSavedColours() {
+        KQ_Foreground = savedForeground_;
+        KQ_Background = savedBackground_;
+    }
+
+    void Redraw() {
+        if (untouched_) {
+            KQ_SetColor(savedBackground_, static_cast<std::int16_t>(savedForeground_ & 7));
+        } else {
+            UseSavedColours();
+        }
+        KQ_GotoXY(startColumn_, startRow_);
+        for (int i = 0; i < length_; ++i) {
+            const bool past = restoredShown_ >= 0 && i >= restoredShown_;
+            PrintByte(past ? ' ' : text_[i]);
+        }
+        KQ_GotoXY(Column(startColumn_ + cursor_), startRow_);
+    }
+
+    const std::int16_t maxLength_;
+    const std::string_view allowed_;
+    char* const text_;
+    int length_ = 0;
+    int cursor_ = 0;
+    bool insert_ = true;
+    bool untouched_ = true;
+    bool done_ = false;
+    int restoredShown_ = -1;  // after Escape: how much of the restored text the field shows
+    std::int16_t startColumn_ = 0;
+    std::int16_t startRow_ = 0;
+    std::int16_t savedForeground_ = 0;
+    std::int16_t savedBackground_ = 0;
+    std::uint16_t savedShape_ = 0;
+    std::uint8_t savedFollow_ = 0;
+    std::string entryCopy_;
+    std::string blank_;
+};
+
+}  // namespace
+
+void KQ_EditField(std::int16_t maxLength, const char* allowed, char* text) {
+    if (!text) return;
+    try {
+        FieldEditor editor(maxLength, allowed ? std::string_view(allowed) : std::string_view(), text);
+        editor.Run();
+    } catch (const std::bad_alloc&) {
+        KQ_RestoreScreen();
+        std::puts("Out of memory for the field editor");
+        PcExit(1);
+    }
+}
+
+std::uint16_t KQ_ReadScanKey() { return static_cast<std::uint16_t>(PcReadKey() << 8); }
