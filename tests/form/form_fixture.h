@@ -1,0 +1,86 @@
+// A fresh form for each test: the headless PC, the text page library, and
+// the form's globals and stored blocks as the program starts with them. Each
+// test runs in a directory of its own, so saved files never mix.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "form/form.h"
+#include "form/resources.h"
+#include "support/textpage_fixture.h"
+
+// The program's data as it is at program start.
+inline void ResetFormProgram() {
+    formRunning = 1;
+    saveOnExit = 1;
+    savedCursorShape = 0;
+    currentField = 1;
+    redrawNeeded = 1;
+    workPage = TextPage{};
+    cleanPage = TextPage{};
+    for (int number = 1; number <= FIELD_COUNT; ++number) {
+        std::memset(FieldValue(number), 0, static_cast<std::size_t>(FIELD_TABLE[number - 1].maxLength + 1));
+    }
+    answerRecord.fill(0);
+    formFileName.fill(0);
+    saveScratch.fill(0);
+    formBackground = FORM_BACKGROUND_STORED;
+    closingMessage = CLOSING_MESSAGE_STORED;
+    SetFormFileWriter(nullptr);
+}
+
+class FormTest : public TextPageTest {
+protected:
+    void SetUp() override {
+        TextPageTest::SetUp();
+        ResetFormProgram();
+        previous_ = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "form-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        directory_ = pattern;
+        std::filesystem::current_path(directory_);
+    }
+    void TearDown() override {
+        SetFormFileWriter(nullptr);
+        std::filesystem::current_path(previous_);
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+
+    static void SetValue(int number, const std::string& text) {
+        std::memset(FieldValue(number), 0, static_cast<std::size_t>(FIELD_TABLE[number - 1].maxLength + 1));
+        std::memcpy(FieldValue(number), text.data(), text.size());
+    }
+    // The names in the test's directory.
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(directory_)) names.insert(entry.path().filename().string());
+        return names;
+    }
+    const std::filesystem::path& Directory() const { return directory_; }
+
+    // Runs code that must return normally; gives what it printed.
+    template <typename Code>
+    static std::string Output(Code code) {
+        ::testing::internal::CaptureStdout();
+        try {
+            code();
+        } catch (const PcExitRequested& exit) {
+            ::testing::internal::GetCapturedStdout();
+            ADD_FAILURE() << "the program ended with status " << exit.status;
+            return {};
+        }
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path directory_;
+};

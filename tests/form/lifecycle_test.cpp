@@ -1,0 +1,217 @@
+#include <string>
+
+#include "form_fixture.h"
+
+namespace {
+
+const std::string kUp("\0\x48", 2);
+const std::string kDown("\0\x50", 2);
+const std::string kLeft("\0\x4B", 2);
+const std::string kRight("\0\x4D", 2);
+const std::string kF1("\0\x3B", 2);
+const std::string kHome("\0\x47", 2);
+const std::string kQuitPrompt = " !!! ARE YOU SURE YOU WANT TO QUIT WITHOUT SAVE !!!   [y/N] ?";
+const std::string kNoAlias = "ERROR : Cannot save! You MUST fill in an alias in order save the file";
+
+class Lifecycle : public FormTest {
+protected:
+    // Starts the form and runs passes of the main loop while keys are left.
+    void Drive(const std::string& keys) {
+        StartForm();
+        More(keys);
+    }
+    void More(const std::string& keys) {
+        PcHeadlessFeedKeys(keys);
+        do {
+            HandleKey();
+            if (redrawNeeded) RedrawForm();
+        } while (formRunning && PcHeadlessKeysLeft() > 0);
+    }
+    // The whole program on a script that ends it; what it printed.
+    std::string Run(const std::string& keys) {
+        PcHeadlessFeedKeys(keys);
+        std::string out = Output([] { EXPECT_EQ(RunForm(), 0); });
+        EXPECT_EQ(PcHeadlessKeysLeft(), 0u);
+        return out;
+    }
+    static std::string Closing() { return std::string(CLOSING_TEXT); }
+
+    static void ExpectCurrentLabel(int current) {
+        for (int number = 1; number <= FIELD_COUNT; ++number) {
+            const auto& field = FIELD_TABLE[number - 1];
+            const std::string label = field.label;
+            SCOPED_TRACE(label);
+            EXPECT_EQ(ScreenText(field.labelColumn, field.labelRow, static_cast<int>(label.size())), label);
+            for (std::size_t i = 0; i < label.size(); ++i) {
+                EXPECT_EQ(AttrAt(field.labelColumn + static_cast<int>(i), field.labelRow), number == current ? 0x4F : 0x5F);
+            }
+        }
+    }
+    // Row 23 of the screen is the background's again.
+    static void ExpectRow23IsBackground() {
+        const auto background = PlainFormBackground();
+        for (int column = 0; column < 80; ++column) {
+            EXPECT_EQ(CharAt(column, 23), background[23 * 160 + column * 2]) << column;
+            EXPECT_EQ(AttrAt(column, 23), background[23 * 160 + column * 2 + 1]) << column;
+        }
+    }
+};
+
+TEST_F(Lifecycle, StartShowsTheBackgroundAndKeepsACleanCopy) {
+    const auto plain = PlainFormBackground();
+    EXPECT_EQ(formBackground, FORM_BACKGROUND_STORED);
+    EXPECT_NE(formBackground, plain);  // kept scrambled until start-up
+    StartForm();
+    EXPECT_EQ(formBackground, plain);
+    const auto screen = PcHeadlessTextMemory();
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), screen.begin()));
+    for (int column = 0; column < 80; ++column) {
+        EXPECT_EQ(CharAt(column, 24), 0);
+        EXPECT_EQ(AttrAt(column, 24), 0x07);
+    }
+    EXPECT_TRUE(std::equal(screen.begin(), screen.end(), cleanPage.cells));
+    EXPECT_EQ(KQ_Output, workPage.cells);
+    EXPECT_EQ(savedCursorShape, 0x0607);
+    EXPECT_EQ(KQ_GetCursorShape(), 0);
+}
+
+TEST_F(Lifecycle, TheFirstPassDrawsTheWholeFormWithFieldOneCurrent) {
+    Drive("");
+    ExpectCurrentLabel(1);
+    EXPECT_EQ(redrawNeeded, 0);
+    EXPECT_EQ(KQ_Foreground, 7);
+    EXPECT_EQ(KQ_Background, 0);
+}
+
+TEST_F(Lifecycle, AKeyWaitingAtStartIsHandledBeforeTheFirstDrawing) {
+    StartForm();
+    PcHeadlessFeedKeys(kDown);
+    HandleKey();
+    EXPECT_EQ(currentField, 2);
+    EXPECT_EQ(AttrAt(2, 8), PlainFormBackground()[8 * 160 + 2 * 2 + 1]);  // nothing drawn yet
+    RedrawForm();
+    ExpectCurrentLabel(2);
+}
+
+TEST_F(Lifecycle, ArrowsMoveTheHighlightAndWrapAround) {
+    struct Case {
+        std::string keys;
+        int current;
+    };
+    const Case cases[] = {
+        {kUp, 16}, {kDown, 2}, {kUp + kUp, 15}, {std::string() + kDown + kDown + kUp, 2},
+        {[] { std::string s; for (int i = 0; i < 15; ++i) s += kDown; return s; }(), 16},
+        {[] { std::string s; for (int i = 0; i < 16; ++i) s += kDown; return s; }(), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current);
+        ResetFormProgram();
+        PcHeadlessStart();
+        SetValue(1, "Zorro");
+        Drive(c.keys);
+        EXPECT_EQ(currentField, c.current);
+        ExpectCurrentLabel(c.current);
+        EXPECT_EQ(ScreenText(14, 8, 5), "Zorro");  // values stay
+    }
+}
+
+TEST_F(Lifecycle, OtherKeysDoNothingOnTheForm) {
+    Drive("");
+    for (const std::string& key : {kLeft, kRight, kF1, kHome, std::string("a"), std::string("q"), std::string(" "), std::string("\t")}) {
+        More(key);
+        EXPECT_EQ(currentField, 1);
+        EXPECT_EQ(formRunning, 1);
+        EXPECT_EQ(redrawNeeded, 0);
+    }
+}
+
+TEST_F(Lifecycle, TheQuitPromptStandsOnTheScreenNotOnTheWorkPage) {
+    Drive("");
+    PcHeadlessFeedKeys("\x1B");
+    EXPECT_THROW(HandleKey(), PcKeyScriptExhausted);  // waiting for the answer
+    EXPECT_EQ(ScreenText(0, 23, 61), kQuitPrompt);
+    for (int column = 0; column < 61; ++column) EXPECT_EQ(AttrAt(column, 23), 0x0C);
+    EXPECT_EQ(AttrAt(61, 23), PlainFormBackground()[23 * 160 + 61 * 2 + 1]);
+    EXPECT_NE(PageChar(workPage, 1, 23), '!');
+    EXPECT_EQ(KQ_Output, workPage.cells);
+}
+
+TEST_F(Lifecycle, DecliningTheQuitKeepsTheFormAsItWas) {
+    for (const std::string& answer : {std::string("n"), std::string("N"), std::string("\r"), std::string("\x1B"),
+                                      std::string("s"), std::string("S"), kUp, kDown}) {
+        SCOPED_TRACE(static_cast<int>(answer.back()));
+        ResetFormProgram();
+        PcHeadlessStart();
+        SetValue(1, "Zorro");
+        SetValue(3, "27");
+        Drive(kDown + "\x1B" + answer);
+        EXPECT_EQ(formRunning, 1);
+        EXPECT_EQ(saveOnExit, 1);
+        EXPECT_EQ(currentField, 2);
+        EXPECT_STREQ(FieldValue(1), "Zorro");
+        EXPECT_STREQ(FieldValue(3), "27");
+        ExpectRow23IsBackground();
+        ExpectCurrentLabel(2);
+    }
+}
+
+TEST_F(Lifecycle, ConfirmingTheQuitEndsWithoutAFile) {
+    for (const char* yes : {"y", "Y"}) {
+        ResetFormProgram();
+        PcHeadlessStart();
+        SetValue(1, "Zorro");
+        const std::string out = Run(std::string("\x1B") + yes);
+        EXPECT_EQ(out, "\n" + Closing() + "\n");
+        EXPECT_EQ(saveOnExit, 0);
+        EXPECT_TRUE(Files().empty());
+    }
+}
+
+TEST_F(Lifecycle, TheEndGivesEverythingBackInOrder) {
+    auto* dos = PcTextMemory(PC_TEXT_SEGMENT_COLOR);
+    dos[0] = 'C';
+    dos[2] = ':';
+    SetValue(1, "Zorro");
+    const std::string out = Run("S");
+    EXPECT_EQ(out, "\n" + Closing() + "\nSaved your data in Zorro.frm");
+    EXPECT_EQ(workPage.mark, 0);
+    EXPECT_EQ(cleanPage.mark, 0);
+    EXPECT_FALSE(PcHeadlessDisplayTaken());
+    EXPECT_EQ(CharAt(0, 0), 'C');  // the DOS screen is back
+    EXPECT_EQ(CharAt(1, 0), ':');
+    EXPECT_EQ(PcHeadlessConsoleCursor(), (PcCursorPos{1, 24}));
+    EXPECT_EQ(KQ_GetCursorShape(), 0x0607);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(closingMessage.data())), Closing());
+    EXPECT_EQ(Files(), std::set<std::string>{"Zorro.frm"});
+}
+
+TEST_F(Lifecycle, SWithoutAnAliasKeepsTheFormAndSaysWhy) {
+    for (const char* alias : {"", "   "}) {
+        SCOPED_TRACE(std::string("alias '") + alias + "'");
+        ResetFormProgram();
+        PcHeadlessStart();
+        SetValue(1, alias);
+        SetValue(2, "Diego");
+        Drive(kDown + kDown + kDown + "s");
+        EXPECT_EQ(formRunning, 1);
+        EXPECT_EQ(currentField, 1);
+        ExpectCurrentLabel(1);
+        EXPECT_EQ(ScreenText(0, 23, static_cast<int>(kNoAlias.size())), kNoAlias);
+        for (int column = 0; column < static_cast<int>(kNoAlias.size()); ++column) EXPECT_EQ(AttrAt(column, 23), 0x0C);
+        EXPECT_EQ(PageChar(workPage, 0, 23), PlainFormBackground()[23 * 160]);
+        EXPECT_EQ(KQ_Foreground, 7);  // ready for the editor
+        EXPECT_EQ(KQ_Background, 0);
+        More(kDown);
+        ExpectRow23IsBackground();
+        EXPECT_STREQ(FieldValue(2), "Diego");
+        EXPECT_TRUE(Files().empty());
+    }
+}
+
+TEST_F(Lifecycle, AnAliasTypedAfterTheRefusalSaves) {
+    const std::string out = Run("S\rZorro\rS");
+    EXPECT_EQ(out, "\n" + Closing() + "\nSaved your data in Zorro.frm");
+    EXPECT_EQ(std::filesystem::file_size("Zorro.frm"), 412u);
+}
+
+}  // namespace
