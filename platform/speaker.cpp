@@ -1,13 +1,117 @@
 #include "platform/speaker.h"
 
-namespace pc_detail {
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-struct SquareWaveSpeaker::Device {};
+#include <atomic>
+
+namespace pc_detail {
+namespace {
+
+constexpr int kSampleRate = 44'100;
+constexpr Uint16 kBufferSamples = 512;  // about 12 ms: a short beep starts and ends on time
+constexpr Sint16 kAmplitude = 4'000;    // a moderate square wave, well below full scale
+
+// Audio back ends (ALSA above all) report their failures on standard error,
+// which would land on the terminal over the program's screen. Keep it quiet
+// while the device opens.
+class QuietStderr {
+public:
+    QuietStderr() {
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
+
+struct SquareWaveSpeaker::Device {
+    SDL_AudioDeviceID id = 0;
+    bool subsystemUp = false;
+    // Written by the program's thread, read by SDL's audio thread.
+    std::atomic<std::uint32_t> hertz{0};
+    std::atomic<bool> sounding{false};
+    // The audio thread's own: where in the wave period the next sample falls,
+    // counted in 1/kSampleRate of a period.
+    std::uint32_t phase = 0;
+
+    Device() = default;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+    ~Device() {
+        if (id != 0) SDL_CloseAudioDevice(id);
+        if (subsystemUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    bool Open() {
+        const QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        subsystemUp = true;
+        SDL_AudioSpec want{};
+        want.freq = kSampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = kBufferSamples;
+        want.callback = &Device::Fill;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        // No changes allowed: SDL converts if the hardware differs, so the
+        // callback always writes this one format.
+        id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        return id != 0;
+    }
+
+    static void Fill(void* userdata, Uint8* stream, int length) {
+        auto& device = *static_cast<Device*>(userdata);
+        const std::uint32_t hz = device.hertz.load(std::memory_order_relaxed);
+        const bool on = device.sounding.load(std::memory_order_relaxed) && hz > 0 && hz < kSampleRate / 2;
+        const int samples = length / static_cast<int>(sizeof(Sint16));
+        for (int i = 0; i < samples; ++i) {
+            Sint16 value = 0;
+            if (on) {
+                value = device.phase * 2 < kSampleRate ? kAmplitude : static_cast<Sint16>(-kAmplitude);
+                device.phase += hz;
+                if (device.phase >= kSampleRate) device.phase -= kSampleRate;
+            }
+            SDL_memcpy(stream + static_cast<std::size_t>(i) * sizeof value, &value, sizeof value);
+        }
+        if (!on) device.phase = 0;
+    }
+};
 
 SquareWaveSpeaker::SquareWaveSpeaker() = default;
 SquareWaveSpeaker::~SquareWaveSpeaker() = default;
 
-bool SquareWaveSpeaker::Start(std::uint16_t) { return false; }
-void SquareWaveSpeaker::Stop() {}
+bool SquareWaveSpeaker::Start(std::uint16_t hertz) {
+    if (!triedOpen_) {
+        // One attempt only: without a sound device every tone goes to the bell.
+        triedOpen_ = true;
+        auto device = std::make_unique<Device>();
+        if (device->Open()) device_ = std::move(device);
+    }
+    if (!device_) return false;
+    device_->hertz.store(hertz, std::memory_order_relaxed);
+    device_->sounding.store(true, std::memory_order_relaxed);
+    SDL_PauseAudioDevice(device_->id, 0);
+    return true;
+}
+
+void SquareWaveSpeaker::Stop() {
+    if (!device_) return;
+    device_->sounding.store(false, std::memory_order_relaxed);
+}
 
 }  // namespace pc_detail
