@@ -1,0 +1,105 @@
+#!/bin/sh
+# One editing session in a real terminal (tmux): the field starts highlighted,
+# typing after Home inserts, Insert switches to overwrite (block cursor) and
+# back (underline), BSpace and Delete take characters out, Enter accepts.
+# Usage: editor_tmux.sh <editor_probe>
+set -u
+probe=$1
+command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
+
+work=$(mktemp -d)
+socket="editor_tmux_$$"
+tm() { tmux -L "$socket" "$@"; }
+cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT INT TERM
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The probe waits for the go file, so that the pane's output is recorded from its first byte.
+tm -f /dev/null new-session -d -x 80 -y 25 -s edit \
+    "while [ ! -e '$work/go' ]; do sleep 0.05; done; '$probe' '$work/result' 2>'$work/stderr'; echo \"status=\$?\"; sleep 60"
+tm set-option -t edit remain-on-exit on >/dev/null
+tm pipe-pane -O -t edit "cat >> '$work/raw'"
+touch "$work/go"
+
+row() { tm capture-pane -p -t edit | sed -n "$(($1 + 1))p"; }
+cursor() { tm display-message -p -t edit '#{cursor_x},#{cursor_y}'; }
+rawsize() { wc -c < "$work/raw" 2>/dev/null || echo 0; }
+
+# Waits until row 5 shows the text; then checks the cursor.
+expect_field() { # text cursor-x what
+    i=0
+    while [ $i -lt 100 ]; do
+        case "$(row 5)" in *"Name:"*"$1"*) break ;; esac
+        sleep 0.05; i=$((i + 1))
+    done
+    case "$(row 5)" in *"$1"*) ;; *) fail "$3: row 5 is '$(row 5)', expected '$1'"; return ;; esac
+    i=0
+    while [ "$(cursor)" != "$2,5" ] && [ $i -lt 40 ]; do sleep 0.05; i=$((i + 1)); done
+    [ "$(cursor)" = "$2,5" ] || fail "$3: cursor at $(cursor), expected $2,5"
+}
+
+# The cursor style the probe asked for since byte offset $1: DECSCUSR 3/4 underline, 1/2 block.
+expect_style() { # from-offset style what
+    i=0
+    while [ $i -lt 40 ]; do
+        last=$(tail -c +"$(($1 + 1))" "$work/raw" | grep -a -o "$(printf '\033')\[[0-6] q" | tail -n 1)
+        case "$last" in *"[3 q"|*"[4 q") got=underline ;; *"[1 q"|*"[2 q") got=block ;; *) got=none ;; esac
+        [ "$got" = "$2" ] && return
+        sleep 0.05; i=$((i + 1))
+    done
+    fail "$3: cursor style '$got', expected $2"
+}
+
+# The SGR sequence just before a text on row 5, as the terminal shows it.
+colour_before() { tm capture-pane -p -e -t edit | sed -n 6p | sed "s/$1.*//" | grep -a -o "$(printf '\033')\[[0-9;]*m" | tail -n 1; }
+
+i=0
+while [ $i -lt 100 ]; do
+    case "$(row 5)" in *"Name:"*hello*) break ;; esac
+    if grep -q "no terminal display" "$work/stderr" 2>/dev/null; then
+        echo "the terminal backend is not built in: skipped"; exit 77
+    fi
+    sleep 0.05; i=$((i + 1))
+done
+expect_field "hello" 15 "at entry"
+highlight=$(colour_before hello)
+label=$(colour_before Name:)
+
+tm send-keys -t edit Home a b
+expect_field "abhello" 12 "insert after Home"
+normal=$(colour_before abhello)
+[ -n "$highlight" ] && [ "$highlight" != "$normal" ] || fail "the untouched field is not shown highlighted ('$highlight' then '$normal')"
+[ "$normal" = "$label" ] || fail "the edited field is not in the caller's colours ('$normal', label '$label')"
+
+mark=$(rawsize)
+tm send-keys -t edit IC
+expect_style "$mark" block "Insert to overwrite"
+tm send-keys -t edit X Y
+expect_field "abXYllo" 14 "overwrite"
+
+mark=$(rawsize)
+tm send-keys -t edit IC
+expect_style "$mark" underline "Insert back to insert"
+tm send-keys -t edit End BSpace
+expect_field "abXYll" 16 "BSpace at the end"
+tm send-keys -t edit Left Left DC
+expect_field "abXYl " 14 "Delete in the middle"
+case "$(row 5)" in *"abXYll"*) fail "Delete left a stale cell: '$(row 5)'" ;; esac
+
+tm send-keys -t edit Enter
+i=0
+while [ ! -s "$work/result" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+[ "$(cat "$work/result" 2>/dev/null)" = "abXYl" ] || fail "result '$(cat "$work/result" 2>/dev/null)', expected 'abXYl'"
+i=0
+while ! tm capture-pane -p -t edit | grep -q "status=" && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+tm capture-pane -p -t edit | grep -q "edited: \[abXYl\]" || fail "the result line is not shown after the screen came back"
+tm capture-pane -p -t edit | grep -q "status=0" || fail "exit status: $(tm capture-pane -p -t edit | grep status=)"
+
+if [ $failures -ne 0 ]; then
+    echo "--- screen"; tm capture-pane -p -t edit
+    echo "--- stderr"; cat "$work/stderr" 2>/dev/null
+    exit 1
+fi
+echo "editing in tmux: ok"
