@@ -132,7 +132,11 @@ TEST_F(Lifecycle, TheQuitPromptStandsOnTheScreenNotOnTheWorkPage) {
     EXPECT_EQ(ScreenText(0, 23, 61), kQuitPrompt);
     for (int column = 0; column < 61; ++column) EXPECT_EQ(AttrAt(column, 23), 0x0C);
     EXPECT_EQ(AttrAt(61, 23), PlainFormBackground()[23 * 160 + 61 * 2 + 1]);
-    EXPECT_NE(PageChar(workPage, 1, 23), '!');
+    const auto background = PlainFormBackground();
+    for (int column = 0; column < 80; ++column) {
+        EXPECT_EQ(PageChar(workPage, column, 23), background[23 * 160 + column * 2]) << column;
+        EXPECT_EQ(PageAttr(workPage, column, 23), background[23 * 160 + column * 2 + 1]) << column;
+    }
     EXPECT_EQ(KQ_Output, workPage.cells);
 }
 
