@@ -1,0 +1,56 @@
+// The terminal backend's translations, kept free of the terminal itself so
+// that they can be checked on tables: keys into PC key bytes, the PC cursor
+// shape into a terminal cursor style, PC attributes into curses colours.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/codepage.h"
+
+namespace pc_detail {
+
+// What one key gives the PC keyboard buffer: nothing, one byte, or a 0 byte
+// and a scan code for an extended key.
+struct PcKeyBytes {
+    std::array<std::uint8_t, 2> bytes{};
+    std::uint8_t count = 0;
+    bool operator==(const PcKeyBytes&) const = default;
+};
+
+// A key as curses delivers it from wget_wch: a function key code (KEY_UP,
+// KEY_F(1), ...) when isKeyCode, else a wide character.
+PcKeyBytes PcBytesOfTerminalKey(bool isKeyCode, std::uint32_t code, PcCodePageId codePage);
+
+enum class TerminalCursorStyle { kHidden, kUnderline, kBlock };
+
+// Start scan line * 256 + end scan line. Bit 5 of the start hides the cursor,
+// as does a start below the end; 0000h, one line at the very top, is taken
+// for a hidden cursor as well, as programs set it to hide it.
+TerminalCursorStyle CursorStyleOf(std::uint16_t shape);
+
+// The DECSCUSR parameter for a visible style (blinking, like the PC's).
+int DecscusrOf(TerminalCursorStyle style);
+
+// How an attribute byte is drawn on a terminal with that many colours.
+struct TerminalLook {
+    short foreground;  // curses colour number
+    short background;
+    bool bold;         // stands in for bright foregrounds on 8-colour terminals
+    bool blink;
+    bool operator==(const TerminalLook&) const = default;
+};
+
+// The curses colour number of a PC colour 0-7 (PC order: black, blue, green,
+// cyan, red, magenta, brown, light grey; curses swaps red and blue).
+short CursesColourOf(int pcColour);
+
+TerminalLook LookOf(std::uint8_t attribute, int terminalColours);
+
+// Colour pairs: one per foreground and background the terminal can show.
+// Light grey on black, the DOS default, is pair 0 so that the screen's
+// default colours are the PC's, never the terminal's own.
+int ColourPairCount(int terminalColours);
+short ColourPairOf(std::uint8_t attribute, int terminalColours);
+
+}  // namespace pc_detail
