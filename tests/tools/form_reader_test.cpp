@@ -165,6 +165,18 @@ TEST_F(FormReaderTest, DirectoryStandsForItsFormsInNameOrder) {
     EXPECT_EQ(run.out.find("notes"), std::string::npos);
 }
 
+// Text and messages keep a file name on one line; JSON keeps it as it is.
+TEST_F(FormReaderTest, FileNamesWithControlsStayOnOneLine) {
+    Write("new\nline\x01.frm", SampleAnswers());
+    WriteBytes(Path("bad\rname.frm"), {});
+    const ReaderRun text = Run({"new\nline\x01.frm", "bad\rname.frm"});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out.substr(0, text.out.find('\n')), "new?line?.frm");
+    EXPECT_EQ(text.err, "form-reader: bad?name.frm: empty file\n");
+    const ReaderRun json = Run({"--json", "new\nline\x01.frm"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)[0]["file"], "new\nline\x01.frm");
+}
+
 // Every damaged file is named once on standard error with its first fault;
 // the sound files around it are still shown, in every output form.
 TEST_F(FormReaderTest, DamagedFilesAreReportedAndTheOthersStillRead) {
