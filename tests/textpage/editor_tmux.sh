@@ -17,7 +17,8 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The probe waits for the go file, so that the pane's output is recorded from its first byte.
-tm -f /dev/null new-session -d -x 80 -y 25 -s edit \
+# tmux-256color tells curses how to set the cursor style (DECSCUSR).
+tm -f /dev/null start-server \; set-option -g default-terminal tmux-256color \; new-session -d -x 80 -y 25 -s edit \
     "while [ ! -e '$work/go' ]; do sleep 0.05; done; '$probe' '$work/result' 2>'$work/stderr'; echo \"status=\$?\"; sleep 60"
 tm set-option -t edit remain-on-exit on >/dev/null
 tm pipe-pane -O -t edit "cat >> '$work/raw'"
@@ -49,7 +50,7 @@ expect_style() { # from-offset style what
         [ "$got" = "$2" ] && return
         sleep 0.05; i=$((i + 1))
     done
-    fail "$3: cursor style '$got', expected $2"
+    fail "$3: the cursor style asked for since the key (DECSCUSR in the pane's output) is '$got', expected $2"
 }
 
 # The SGR sequence just before a text on row 5, as the terminal shows it.
@@ -85,7 +86,7 @@ expect_style "$mark" underline "Insert back to insert"
 tm send-keys -t edit End BSpace
 expect_field "abXYll" 16 "BSpace at the end"
 tm send-keys -t edit Left Left DC
-expect_field "abXYl " 14 "Delete in the middle"
+expect_field "abXYl" 14 "Delete in the middle"
 case "$(row 5)" in *"abXYll"*) fail "Delete left a stale cell: '$(row 5)'" ;; esac
 
 tm send-keys -t edit Enter
