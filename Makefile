@@ -4,7 +4,7 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-MAIN_PROGRAM ?= $(BUILD_DIR)/tools/textdemo
+MAIN_PROGRAM ?= $(BUILD_DIR)/form/composer-form
 
 .PHONY: all deps build run test install clean
 

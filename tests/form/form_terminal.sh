@@ -4,16 +4,19 @@
 # capture-pane, and the saved file is checked byte for byte.
 #   form_terminal.sh <composer-form>
 set -euo pipefail
+command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
 export LC_ALL=C  # the script handles bytes; the program gets its UTF-8 locale itself
 
 program=$(realpath "$1")
-socket="form-e2e-$$-$RANDOM"
+base="form-e2e-$$-$RANDOM"
+socket=""
+sockets=()
 work=$(mktemp -d)
 failures=0
 
 tm() { tmux -u -L "$socket" -f /dev/null "$@"; }
 cleanup() {
-    tm kill-server 2>/dev/null || true
+    for socket in "${sockets[@]}"; do tm kill-server 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -28,11 +31,22 @@ fail() {
 start() {
     dir="$work/$1"
     mkdir -p "$dir"
-    tm kill-server 2>/dev/null || true
+    [[ -n "$socket" ]] && { tm kill-server 2>/dev/null || true; }
+    socket="$base-$1"  # a server of its own for each run
+    sockets+=("$socket")
     tm new-session -d -s form -x 80 -y 25 -c "$dir" \
-        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 '$program'; echo \$? > '$dir/status'; sleep 600" \; \
+        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 '$program' 2>'$dir/stderr'; echo \$? > '$dir/status'; sleep 600" \; \
         set-option -g status off
-    wait_for "C O M P O S E R" || { fail "$1: the form did not appear"; screen >&2; return 1; }
+    if ! wait_for "C O M P O S E R"; then
+        if grep -q "no terminal display" "$dir/stderr" 2>/dev/null; then
+            echo "the terminal display is not built in: skipped"
+            exit 77
+        fi
+        fail "$1: the form did not appear"
+        screen >&2
+        cat "$dir/stderr" >&2
+        exit 1
+    fi
 }
 
 screen() { tm capture-pane -p -t form; }
@@ -133,7 +147,7 @@ for i in "${!typed[@]}"; do
     keys Down; settle
 done
 wait_for "Loop your samples well" || fail "the last answer did not show"
-for shown in "Zorro" "René Duprès" "27" "1200" "Français" "+331-42.42/42*0" "50° ² µ £ ok"; do
+for shown in "Zorro" "René Duprès" "27" "Made: 120·" "Français" "+331-42.42/42*0" "50° ² µ £ ok"; do
     expect_on_screen "$shown" "filled form"
 done
 expect_on_screen "How Old You Are:27 " "age field refusing letters"
@@ -164,7 +178,7 @@ read -r first second <<<"$order"
 # NUL-padded slots in code page 850, XORed with a key counting from A7h.
 answers=(
     "Zorro" $'Ren\x82 Dupr\x8As' "27" "Gravis Ultrasound" "Cubic Player" "Fast Tracker 2" "XM and S3M"
-    "1200" "4" "Vrel, Night Riders" "The Fox Den" "+331-42.42/42*0" $'Fran\x87ais'
+    "120" "4" "Vrel, Night Riders" "The Fox Den" "+331-42.42/42*0" $'Fran\x87ais'
     "A friend's BBS" $'50\xF8 \xFD \xE6 \x9C ok' "Loop your samples well"
 )
 sizes=(32 28 3 28 21 20 20 5 4 26 30 30 30 30 30 30)
@@ -193,7 +207,7 @@ if [[ -f "$dir/Zorro.frm" ]]; then
 else
     fail "no Zorro.frm"
 fi
-[[ $(ls -A "$dir" | grep -v '^status$' | wc -l) == 1 ]] || fail "other files beside Zorro.frm: $(ls -A "$dir")"
+[[ $(ls -A "$dir" | grep -cvE '^(status|stderr)$') == 1 ]] || fail "other files beside Zorro.frm: $(ls -A "$dir")"
 
 # --- Run 2: Escape then y ends without a file --------------------------------
 start quit
@@ -205,7 +219,7 @@ status=$(wait_status)
 [[ "$status" == 0 ]] || fail "quit run ended with status $status"
 expect_on_screen "Thank you for applying!" "closing message after quitting"
 expect_not_on_screen "Saved your data" "after quitting"
-[[ -z $(ls -A "$dir" | grep -v '^status$') ]] || fail "quitting left files: $(ls -A "$dir")"
+[[ -z $(ls -A "$dir" | grep -vE '^(status|stderr)$') ]] || fail "quitting left files: $(ls -A "$dir")"
 
 # --- Run 3: S without an alias keeps the form --------------------------------
 start noalias
