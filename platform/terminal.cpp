@@ -7,7 +7,6 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -216,9 +215,9 @@ public:
 
     void Release() override {
         if (!taken_) return;
-        if (cursorStyleSent_ && !cursorStyleReset_.empty()) putp(cursorStyleReset_.c_str());
-        cursorStyleSent_ = false;
         endwin();  // leaves the alternate screen, restores the user's modes and cursor
+        if (cursorStyleSent_) WriteAll(tty_.Get(), cursorStyleReset_.data(), cursorStyleReset_.size());
+        cursorStyleSent_ = false;
         taken_ = false;
         g_terminalTaken = 0;
     }
@@ -346,6 +345,7 @@ private:
         intrflush(stdscr, FALSE);
         keypad(stdscr, TRUE);
         set_escdelay(kEscapeDelayMs);
+        AddCommonKeySequences();
         // Ctrl-S and Ctrl-Q are keys here, not flow control.
         struct termios modes {};
         if (::tcgetattr(tty_.Get(), &modes) == 0) {
@@ -362,6 +362,31 @@ private:
             std::atexit(ShutDownAtExit);
         }
         FollowSize();
+    }
+
+    // Terminals often send other sequences than their TERM entry names (an
+    // xterm entry inside tmux, vt220 Home and End): the usual ones are taken
+    // too, where they mean nothing else.
+    static void AddCommonKeySequences() {
+        struct Sequence {
+            const char* text;
+            int key;
+        };
+        static constexpr std::array<Sequence, 38> kSequences = {{
+            {"\x1b[A", KEY_UP},      {"\x1bOA", KEY_UP},      {"\x1b[B", KEY_DOWN},     {"\x1bOB", KEY_DOWN},
+            {"\x1b[C", KEY_RIGHT},   {"\x1bOC", KEY_RIGHT},   {"\x1b[D", KEY_LEFT},     {"\x1bOD", KEY_LEFT},
+            {"\x1b[H", KEY_HOME},    {"\x1bOH", KEY_HOME},    {"\x1b[1~", KEY_HOME},    {"\x1b[7~", KEY_HOME},
+            {"\x1b[F", KEY_END},     {"\x1bOF", KEY_END},     {"\x1b[4~", KEY_END},     {"\x1b[8~", KEY_END},
+            {"\x1b[2~", KEY_IC},     {"\x1b[3~", KEY_DC},     {"\x1b[5~", KEY_PPAGE},   {"\x1b[6~", KEY_NPAGE},
+            {"\x1bOP", KEY_F(1)},    {"\x1bOQ", KEY_F(2)},    {"\x1bOR", KEY_F(3)},     {"\x1bOS", KEY_F(4)},
+            {"\x1b[11~", KEY_F(1)},  {"\x1b[12~", KEY_F(2)},  {"\x1b[13~", KEY_F(3)},   {"\x1b[14~", KEY_F(4)},
+            {"\x1b[15~", KEY_F(5)},  {"\x1b[17~", KEY_F(6)},  {"\x1b[18~", KEY_F(7)},   {"\x1b[19~", KEY_F(8)},
+            {"\x1b[20~", KEY_F(9)},  {"\x1b[21~", KEY_F(10)}, {"\x1b[23~", KEY_F(11)},  {"\x1b[24~", KEY_F(12)},
+            {"\x1b[Z", KEY_BTAB},    {"\x1bOM", KEY_ENTER},
+        }};
+        for (const auto& sequence : kSequences) {
+            if (key_defined(sequence.text) == 0) define_key(sequence.text, sequence.key);
+        }
     }
 
     void SetUpColours() {
@@ -465,6 +490,13 @@ private:
             wnoutrefresh(stdscr);
             doupdate();
         }
+        // Straight to the terminal, after curses has sent all it had: the
+        // style is no screen content curses would diff or need to know of.
+        if (!pendingCursorStyle_.empty()) {
+            WriteAll(tty_.Get(), pendingCursorStyle_.data(), pendingCursorStyle_.size());
+            pendingCursorStyle_.clear();
+            cursorStyleSent_ = true;
+        }
     }
 
     void ShowCursor(bool visible, TerminalCursorStyle style) {
@@ -473,8 +505,7 @@ private:
             curs_set(0);
         } else if (!cursorStyleSet_.empty()) {
             curs_set(1);
-            putp(tiparm(cursorStyleSet_.c_str(), DecscusrOf(style)));
-            cursorStyleSent_ = true;
+            if (const char* set = tiparm(cursorStyleSet_.c_str(), DecscusrOf(style)); Usable(set)) pendingCursorStyle_ = set;
         } else {
             curs_set(style == TerminalCursorStyle::kBlock ? 2 : 1);
         }
@@ -559,9 +590,6 @@ private:
     void EndOnFreshLine() {
         std::fflush(stdout);
         if (!tty_.Valid() || ::isatty(STDOUT_FILENO) == 0) return;
-        struct stat out {};
-        struct stat tty {};
-        if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(tty_.Get(), &tty) != 0 || out.st_rdev != tty.st_rdev) return;
         const auto column = CursorColumn(tty_.Get());
         if (column && *column > 1) {
             std::fputs("\n", stdout);
@@ -580,6 +608,7 @@ private:
     std::string cursorStyleSet_;
     std::string cursorStyleReset_;
     bool cursorStyleSent_ = false;
+    std::string pendingCursorStyle_;
 
     // The last view presented, and what the terminal shows of it.
     std::array<std::uint8_t, PC_TEXT_MEMORY_SIZE> view_{};

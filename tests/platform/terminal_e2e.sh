@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# The terminal backend in a real terminal: tmux runs a shell, the shell runs
+# the probe, and the test reads what tmux shows.
+#   terminal_e2e.sh <termprobe> <scenario>
+set -u
+
+probe=$1
+scenario=$2
+socket="cf-term-$scenario-$$-$RANDOM"
+work=$(mktemp -d)
+
+tm() { tmux -L "$socket" "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($scenario): $*"
+  echo "--- pane:"
+  tm capture-pane -p 2>/dev/null
+  exit 1
+}
+
+# Polls a condition for up to ten seconds.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  fail "timed out waiting for: $what"
+}
+
+pane() { tm capture-pane -p; }
+pane_has() { pane | grep -qF -- "$1"; }
+pane_has_line() { pane | grep -qxF -- "$1"; }
+flag() { tm display -p "#{$1}"; }
+flag_is() { [[ $(flag "$1") == "$2" ]]; }
+line() { pane | sed -n "$1p"; }
+
+# A plain shell without line editing, so that the tty's own echo and modes
+# are what the test sees after the probe.
+start_shell() {
+  tm -f /dev/null new-session -d -x 80 -y 25 \
+    "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE=/dev/null LANG=C.UTF-8 TERM=tmux-256color PS1='PROMPT> ' bash --noprofile --norc --noediting -i"
+  wait_for "the shell prompt" pane_has "PROMPT>"
+}
+
+run() { tm send-keys -l -- "$1"; tm send-keys Enter; }
+
+expect_given_back() {
+  wait_for "alternate screen left" flag_is alternate_on 0
+  flag_is cursor_flag 1 || fail "cursor left hidden"
+  flag_is keypad_cursor_flag 0 || fail "keypad left in application mode"
+  run "stty -g > $work/after; cmp -s $work/before $work/after && echo MODES-SAME || echo MODES-DIFFER"
+  wait_for "terminal modes checked" pane_has_line "MODES-SAME"
+}
+
+start_probe() {
+  run "stty -g > $work/before; clear; echo EARLIER-CONTENT; $probe --pidfile $work/pid$1; echo status=\$?"
+  wait_for "probe on the alternate screen" flag_is alternate_on 1
+  wait_for "probe drawn" pane_has_line "probe ready"
+}
+
+keys_are() { pane_has_line "keys: $1"; }
+
+# Sends one key and waits until the probe shows the bytes it got.
+key() {
+  local expected=$1
+  shift
+  tm send-keys "$@"
+  wait_for "keys: $expected" keys_are "$expected"
+}
+
+case "$scenario" in
+screen_and_keys)
+  start_shell
+  start_probe 1
+  [[ $(line 1) == "╔═════╗" ]] || fail "box top: $(line 1)"
+  [[ $(line 2) == "║éàç£ß║" ]] || fail "accented letters: $(line 2)"
+  [[ $(line 3) == "╚═════╝" ]] || fail "box bottom: $(line 3)"
+  [[ $(line 4) == "RED GRN BLINK █▓▒░" ]] || fail "colour row: $(line 4)"
+  [[ $(line 8) == "ø" ]] || fail "code page 850 byte 9Bh: $(line 8)"
+  [[ $(line 25) == "$(printf '%79sZ' '')" ]] || fail "bottom-right cell: $(line 25)"
+  colours=$(tm capture-pane -e -p)
+  esc=$'\e'
+  grep -qF "${esc}[93m${esc}[44m╔" <<<"$colours" || fail "yellow on blue box"
+  grep -qF "${esc}[97m${esc}[41mRED${esc}[37m${esc}[40m ${esc}[32mGRN${esc}[37m ${esc}[5m${esc}[93mBLINK" <<<"$colours" ||
+    fail "colours and blink: $(sed -n 4p <<<"$colours" | cat -v)"
+  grep -qF "${esc}[30m${esc}[47mZ" <<<"$colours" || fail "black on grey in the last cell"
+
+  key "00 48" Up
+  key "00 48 00 47" Home
+  key "00 48 00 47 00 3B" F1
+  key "00 48 00 47 00 3B 00 86" F12
+  key "00 48 00 47 00 3B 00 86 00 53" DC
+  key "00 48 00 47 00 3B 00 86 00 53 82" -l "é"
+  key "00 48 00 47 00 3B 00 86 00 53 82 08" BSpace
+  key "00 48 00 47 00 3B 00 86 00 53 82 08 09" Tab
+  key "00 48 00 47 00 3B 00 86 00 53 82 08 09 0D" Enter
+  # A lone Escape arrives as itself, without waiting for a sequence.
+  key "00 48 00 47 00 3B 00 86 00 53 82 08 09 0D 1B" Escape
+  key "00 48 00 47 00 3B 00 86 00 53 82 08 09 0D 1B 61" a
+  # Code page 437: byte 9Bh is the cent sign; o-slash cannot be typed.
+  keys="00 48 00 47 00 3B 00 86 00 53 82 08 09 0D 1B 61 70"
+  key "$keys" p
+  wait_for "code page 437 shown" pane_has_line "¢"
+  tm send-keys -l "ø"
+  key "$keys 9B" -l "¢"
+  tm send-keys q
+
+  wait_for "probe ended" pane_has_line "status=0"
+  pane_has_line "EARLIER-CONTENT" || fail "earlier screen content not back"
+  # Its output, printed without a newline, is followed by a fresh line.
+  out=$(pane | grep -A1 -F "probe keys:")
+  [[ "$out" == "probe keys: $keys 9B 71"$'\n'"status=0" ]] || fail "output not on its own line: $out"
+  expect_given_back
+
+  # Standard output redirected: the screen still comes, the file gets the
+  # output alone, without an added newline.
+  run "clear; $probe > $work/out; echo status=\$?"
+  wait_for "probe drawn again" pane_has_line "probe ready"
+  tm send-keys q
+  wait_for "redirected probe ended" pane_has_line "status=0"
+  [[ $(cat "$work/out") == "probe keys: 71" && $(wc -c <"$work/out") -eq 14 ]] || fail "redirected output: $(cat -A "$work/out")"
+  ;;
+
+resize)
+  start_shell
+  start_probe 1
+  tm resize-window -x 60 -y 25
+  wait_for "enlarge notice" pane_has_line "Please enlarge the terminal to at least 80x24"
+  pane_has "probe ready" && fail "screen shown in a terminal too small"
+  tm resize-window -x 100 -y 30
+  wait_for "screen back when large enough" pane_has_line "probe ready"
+  [[ $(line 1) == "╔═════╗" ]] || fail "screen not at the top-left: $(line 1)"
+  [[ $(line 25) == "$(printf '%79sZ' '')" ]] || fail "row 25 in a larger terminal: $(line 25)"
+  [[ -z $(line 26) && -z $(line 30) ]] || fail "rows below the screen not blank"
+  tm resize-window -x 80 -y 24
+  wait_for "24 rows show rows 0-23" pane_has_line "probe ready"
+  pane_has "Please enlarge" && fail "notice at 80x24"
+  tm send-keys q
+  wait_for "probe ended" pane_has "status=0"
+  expect_given_back
+  ;;
+
+ending_signals)
+  start_shell
+  for ending in TERM INT HUP SEGV; do
+    start_probe "$ending"
+    case $ending in
+    INT) tm send-keys C-c ;;
+    SEGV) tm send-keys k ;;
+    *) kill -"$ending" "$(cat "$work/pid$ending")" ;;
+    esac
+    status=$((128 + $(kill -l "$ending")))
+    if [[ $ending == INT ]]; then
+      # The interactive shell drops the rest of the line after a Ctrl-C; its
+      # status is still there at the next prompt.
+      wait_for "probe ended by Ctrl-C" flag_is alternate_on 0
+      run 'echo status=$?'
+    fi
+    wait_for "probe ended by SIG$ending" pane_has_line "status=$status"
+    pane_has_line "EARLIER-CONTENT" || fail "earlier screen content not back after SIG$ending"
+    expect_given_back
+  done
+  ;;
+
+no_terminal)
+  # No controlling terminal at all.
+  setsid -w env LANG=C.UTF-8 TERM=xterm-256color "$probe" </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  [[ $status -eq 1 ]] || fail "status without a terminal: $status"
+  grep -q "Cannot use the terminal" "$work/err" || fail "message without a terminal: $(cat "$work/err")"
+  [[ ! -s "$work/out" ]] || fail "output without a terminal"
+  # A terminal whose type cannot be used: the message, nothing drawn.
+  start_shell
+  run "clear; TERM=dumb $probe 2>$work/err; echo status=\$?"
+  wait_for "probe refused" pane_has_line "status=1"
+  grep -q "Cannot use the terminal: terminal type 'dumb'" "$work/err" || fail "dumb terminal message: $(cat "$work/err")"
+  pane_has "probe ready" && fail "drawn on a dumb terminal"
+  run "TERM=no-such-terminal $probe 2>$work/err; echo unknown-status=\$?"
+  wait_for "unknown type refused" pane_has_line "unknown-status=1"
+  grep -q "unknown terminal type 'no-such-terminal'" "$work/err" || fail "unknown type message: $(cat "$work/err")"
+  flag_is alternate_on 0 || fail "alternate screen entered"
+  ;;
+
+*)
+  fail "no such scenario"
+  ;;
+esac
+echo "PASS ($scenario)"
