@@ -27,7 +27,8 @@ fail() {
 }
 
 # Starts the program in a fresh directory of its own; $dir names it. The
-# pane stays after the program ends so its last words can be read.
+# pane stays after the program ends so its last words can be read; the
+# shell around it outlives a Ctrl-C (a trap with a command is not inherited).
 start() {
     dir="$work/$1"
     mkdir -p "$dir"
@@ -35,7 +36,7 @@ start() {
     socket="$base-$1"  # a server of its own for each run
     sockets+=("$socket")
     tm new-session -d -s form -x 80 -y 25 -c "$dir" \
-        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 '$program' 2>'$dir/stderr'; echo \$? > '$dir/status'; sleep 600" \; \
+        "trap true INT; env LANG=C.UTF-8 LC_ALL=C.UTF-8 '$program' 2>'$dir/stderr'; echo \$? > '$dir/status'; sleep 600" \; \
         set-option -g status off
     if ! wait_for "C O M P O S E R"; then
         if grep -q "no terminal display" "$dir/stderr" 2>/dev/null; then
@@ -239,6 +240,16 @@ keys s
 wait_for "Saved your data in MrBig.frm" || fail "no save after the alias was given"
 [[ $(wait_status) == 0 ]] || fail "alias run ended with a failure status"
 [[ -f "$dir/MrBig.frm" ]] || fail "no MrBig.frm"
+
+# --- Run 4: Ctrl-C ends at once, saving nothing ----------------------------
+start interrupt
+keys Enter; type_text "Zorro"; keys Enter; settle
+keys C-c
+status=$(wait_status)
+[[ "$status" != 0 && "$status" != none ]] || fail "Ctrl-C ended with status $status"
+expect_not_on_screen "C O M P O S E R" "after Ctrl-C"
+expect_not_on_screen "Thank you for applying!" "after Ctrl-C"
+[[ -z $(ls -A "$dir" | grep -vE '^(status|stderr)$') ]] || fail "Ctrl-C left files: $(ls -A "$dir")"
 
 if ((failures)); then
     echo "$failures check(s) failed" >&2
