@@ -205,6 +205,11 @@ public:
 
     void Present(const ConsoleView& view) override {
         if (!taken_) return;
+        if (shownValid_ && !tooSmall_ && view.codePage == codePage_ && view.cursorColumn == cursorColumn_ &&
+            view.cursorRow == cursorRow_ && view.cursorShape == cursorShape_ &&
+            std::equal(view.text.begin(), view.text.end(), shown_.begin())) {
+            return;  // nothing changed: nothing is sent, not even to curses
+        }
         std::copy(view.text.begin(), view.text.end(), view_.begin());
         cursorColumn_ = view.cursorColumn;
         cursorRow_ = view.cursorRow;
@@ -224,13 +229,12 @@ public:
 
     bool PollKey() override {
         if (!keys_.empty() || !taken_) return !keys_.empty();
-        ReadWaitingKeys();
-        if (keys_.empty()) {
-            // Nothing there: give the processor away for a moment, so that a
-            // program polling in a loop costs next to nothing.
-            struct pollfd ready {tty_.Get(), POLLIN, 0};
-            if (::poll(&ready, 1, kIdlePollMs) > 0) ReadWaitingKeys();
-        }
+        // Curses holds nothing back once a read has come up empty, so the
+        // terminal itself says whether a key waits. While none does, the
+        // processor is given away for a moment, so that a program polling in
+        // a loop costs next to nothing.
+        struct pollfd ready {tty_.Get(), POLLIN, 0};
+        if (::poll(&ready, 1, kIdlePollMs) != 0) ReadWaitingKeys();  // a resize interrupts the wait
         return !keys_.empty();
     }
 
