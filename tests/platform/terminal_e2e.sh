@@ -147,6 +147,28 @@ resize)
   expect_given_back
   ;;
 
+release_and_retake)
+  start_shell
+  start_probe 1
+  tm send-keys r
+  wait_for "display given back" flag_is alternate_on 0
+  wait_for "output while given back" pane_has_line "RELEASED-OUTPUT"
+  pane_has_line "EARLIER-CONTENT" || fail "earlier content not back on release"
+  # A line read in the user's own modes: Enter ends it as a newline.
+  tm send-keys -l "hello there"
+  tm send-keys Enter
+  wait_for "display taken again" flag_is alternate_on 1
+  wait_for "drawn again" pane_has_line "typed: hello there"
+  pane_has_line "probe ready" || fail "screen not drawn in full again"
+  tm send-keys q
+  wait_for "probe ended" pane_has_line "status=0"
+  # The console was cleared while the display was given back.
+  pane_has "EARLIER-CONTENT" && fail "console not cleared"
+  pane_has "RELEASED-OUTPUT" && fail "console not cleared"
+  [[ $(line 1) == "probe keys: 72 71" ]] || fail "output not at the top of the cleared console: $(line 1)"
+  expect_given_back
+  ;;
+
 ending_signals)
   start_shell
   for ending in TERM INT HUP SEGV; do

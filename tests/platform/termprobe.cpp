@@ -1,8 +1,11 @@
 // Drives the terminal backend for the end-to-end test: known cells (box
 // drawing, accented letters, colours), then keys, shown as the PC bytes that
-// arrived. q ends normally; p switches to code page 437; k crashes.
+// arrived. q ends normally; p switches to code page 437; k crashes; r gives
+// the display back, reads a line in the user's own terminal mode, clears the
+// console and draws again.
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,16 +25,7 @@ void Put(int column, int row, const char* bytes, std::uint8_t attribute) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--pidfile") == 0) {
-        if (std::FILE* file = std::fopen(argv[2], "w")) {
-            std::fprintf(file, "%d\n", static_cast<int>(::getpid()));
-            std::fclose(file);
-        }
-    }
-    g_text = PcTextMemory(PC_TEXT_SEGMENT_COLOR);
+void DrawCells() {
     Put(0, 0, "\xC9\xCD\xCD\xCD\xCD\xCD\xBB", 0x1E);
     Put(0, 1, "\xBA\x82\x85\x87\x9C\xE1\xBA", 0x1E);
     Put(0, 2, "\xC8\xCD\xCD\xCD\xCD\xCD\xBC", 0x1E);
@@ -42,6 +36,19 @@ int main(int argc, char** argv) {
     Put(0, 5, "probe ready", 0x07);
     Put(0, 7, "\x9B", 0x07);  // o-slash in 850, cent in 437
     Put(79, 24, "Z", 0x70);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--pidfile") == 0) {
+        if (std::FILE* file = std::fopen(argv[2], "w")) {
+            std::fprintf(file, "%d\n", static_cast<int>(::getpid()));
+            std::fclose(file);
+        }
+    }
+    g_text = PcTextMemory(PC_TEXT_SEGMENT_COLOR);
+    DrawCells();
     PcSetCursorPos(0, 6);
 
     std::string keys;
@@ -56,6 +63,17 @@ int main(int argc, char** argv) {
         if (key == 'q') break;
         if (key == 'p') PcSetCodePage(PcCodePageId::k437);
         if (key == 'k') std::raise(SIGSEGV);
+        if (key == 'r') {
+            PcReleaseDisplay();
+            std::puts("RELEASED-OUTPUT");
+            std::fflush(stdout);
+            std::array<char, 64> line{};
+            if (std::fgets(line.data(), static_cast<int>(line.size()), stdin) == nullptr) return 2;
+            line[std::strcspn(line.data(), "\n")] = '\0';
+            PcClearScreen();  // the user's own screen, while the display is given back
+            DrawCells();
+            Put(0, 8, (std::string("typed: ") + line.data()).c_str(), 0x07);
+        }
     }
     PcReleaseDisplay();
     std::printf("probe keys:%s", keys.c_str());  // no newline: the run must still end on a fresh line

@@ -1,0 +1,136 @@
+// The terminal backend's output byte for byte, on a pseudo-terminal: what
+// each step sends, split by markers that the program writes to its terminal
+// between the steps.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/pc.h"
+
+namespace {
+
+void Mark(int step) {
+    static const int tty = ::open("/dev/tty", O_WRONLY);
+    const auto text = "<<" + std::to_string(step) + ">>";
+    if (::write(tty, text.data(), text.size()) < 0) ::_exit(3);
+}
+
+// Runs the steps in a child on a fresh 80x25 pty; returns what the terminal
+// received during each step.
+std::vector<std::string> RunOnPty(const std::vector<std::function<void()>>& steps) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    if (child == 0) {
+        ::setenv("TERM", "xterm-256color", 1);
+        ::setenv("LANG", "C.UTF-8", 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        pc_detail::InstallBackend(pc_detail::MakeTerminalBackend());
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            steps[i]();
+            Mark(static_cast<int>(i));
+        }
+        ::_exit(0);
+    }
+    std::string received;
+    std::array<char, 4096> chunk{};
+    for (;;) {
+        const auto got = ::read(master, chunk.data(), chunk.size());
+        if (got <= 0) break;  // EIO once the child has gone
+        received.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto marker = "<<" + std::to_string(i) + ">>";
+        const auto at = received.find(marker, from);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no marker for step " << i;
+            break;
+        }
+        parts.push_back(received.substr(from, at - from));
+        from = at + marker.size();
+    }
+    parts.resize(steps.size());
+    return parts;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(TerminalOnPty, SendsOnlyWhatChangedAndGivesTheCursorBack) {
+    std::uint8_t* text = nullptr;
+    const auto parts = RunOnPty({
+        [&] {
+            text = PcTextMemory(PC_TEXT_SEGMENT_COLOR);
+            PcKeyAvailable();
+        },
+        [&] {
+            for (int i = 0; i < 50; ++i) PcKeyAvailable();
+            PcSetCursorPos(0, 0);
+            PcDelay(1);
+        },
+        [&] { PcSetCursorType(0x0009); },
+        [&] { PcSetCursorType(0x2000); },
+        [&] { PcSetCursorType(0x0D0E); },
+        [&] {
+            text[(5 * 80 + 10) * 2] = 'X';
+            text[(5 * 80 + 10) * 2 + 1] = 0x4F;
+            PcKeyAvailable();
+        },
+        [&] { PcSetCursorPos(79, 24); },
+        [&] { PcSetCursorPos(10, 25); },  // below the screen: no cursor to see
+        [&] { PcReleaseDisplay(); },
+    });
+    ASSERT_EQ(parts.size(), 9u);
+    EXPECT_TRUE(Has(parts[0], "\x1b[?1049h")) << "alternate screen";
+    EXPECT_TRUE(Has(parts[0], "\x1b[3 q")) << "start-up shape 0607h is an underline";
+    EXPECT_EQ(parts[1], "") << "an unchanged screen sends nothing";
+    EXPECT_TRUE(Has(parts[2], "\x1b[1 q")) << "0009h is a block";
+    EXPECT_TRUE(Has(parts[3], "\x1b[?25l")) << "2000h hides the cursor";
+    EXPECT_FALSE(Has(parts[3], " q"));
+    EXPECT_TRUE(Has(parts[4], "\x1b[?25h") && Has(parts[4], "\x1b[3 q")) << "0D0Eh: shown, an underline";
+    EXPECT_TRUE(Has(parts[5], "X"));
+    EXPECT_LT(parts[5].size(), 60u) << "one cell, its colours and the cursor back";
+    EXPECT_TRUE(Has(parts[6], "\x1b[25;80H")) << "cursor to the bottom-right cell";
+    EXPECT_TRUE(Has(parts[7], "\x1b[?25l")) << "a cursor below row 25 is not shown";
+    EXPECT_TRUE(Has(parts[8], "\x1b[?1049l")) << "alternate screen left";
+    EXPECT_TRUE(Has(parts[8], "\x1b[0 q")) << "the user's own cursor style back";
+    EXPECT_TRUE(Has(parts[8], "\x1b[?25h")) << "cursor shown again";
+}
+
+TEST(TerminalOnPty, CodePageChangeRedrawsTheGlyphs) {
+    std::uint8_t* text = nullptr;
+    const auto parts = RunOnPty({
+        [&] {
+            text = PcTextMemory(PC_TEXT_SEGMENT_COLOR);
+            text[0] = 0x9B;
+            text[2] = 0x01;
+            PcKeyAvailable();
+        },
+        [&] { PcSetCodePage(PcCodePageId::k437); },
+        [&] { PcReleaseDisplay(); },
+    });
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_TRUE(Has(parts[0], "ø☺")) << "850";
+    // Only the glyph that differs between the two is sent again.
+    EXPECT_TRUE(Has(parts[1], "¢") && !Has(parts[1], "ø")) << "437";
+}
+
+}  // namespace
