@@ -171,22 +171,34 @@ release_and_retake)
 
 ending_signals)
   start_shell
-  for ending in TERM INT HUP SEGV; do
+  # Also the ends that are no signal: exit without giving the display back,
+  # and PcExit.
+  for ending in TERM INT HUP SEGV exit PcExit; do
     start_probe "$ending"
     case $ending in
     INT) tm send-keys C-c ;;
     SEGV) tm send-keys k ;;
+    exit) tm send-keys x ;;
+    PcExit) tm send-keys e ;;
     *) kill -"$ending" "$(cat "$work/pid$ending")" ;;
     esac
-    status=$((128 + $(kill -l "$ending")))
+    case $ending in
+    exit) status=0 ;;
+    PcExit) status=3 ;;
+    *) status=$((128 + $(kill -l "$ending"))) ;;
+    esac
     if [[ $ending == INT ]]; then
       # The interactive shell drops the rest of the line after a Ctrl-C; its
       # status is still there at the next prompt.
       wait_for "probe ended by Ctrl-C" flag_is alternate_on 0
       run 'echo status=$?'
     fi
-    wait_for "probe ended by SIG$ending" pane_has_line "status=$status"
-    pane_has_line "EARLIER-CONTENT" || fail "earlier screen content not back after SIG$ending"
+    if [[ $ending == PcExit ]]; then
+      # Its last words, without a newline, and the run ends on a fresh line.
+      wait_for "probe ended by PcExit" pane_has_line "ending with status 3"
+    fi
+    wait_for "probe ended by $ending" pane_has_line "status=$status"
+    pane_has_line "EARLIER-CONTENT" || fail "earlier screen content not back after $ending"
     expect_given_back
   done
   ;;

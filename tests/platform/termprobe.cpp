@@ -1,6 +1,7 @@
 // Drives the terminal backend for the end-to-end test: known cells (box
 // drawing, accented letters, colours), then keys, shown as the PC bytes that
-// arrived. q ends normally; p switches to code page 437; k crashes; r gives
+// arrived. q ends normally; x exits without giving the display back; e ends
+// through PcExit(3); p switches to code page 437; k crashes; r gives
 // the display back, reads a line in the user's own terminal mode, clears the
 // console and draws again.
 #include <unistd.h>
@@ -63,6 +64,12 @@ int main(int argc, char** argv) {
         if (key == 'q') break;
         if (key == 'p') PcSetCodePage(PcCodePageId::k437);
         if (key == 'k') std::raise(SIGSEGV);
+        if (key == 'x') std::exit(0);
+        if (key == 'e') {
+            PcReleaseDisplay();
+            std::printf("ending with status 3");
+            PcExit(3);
+        }
         if (key == 'r') {
             PcReleaseDisplay();
             std::puts("RELEASED-OUTPUT");
