@@ -160,12 +160,13 @@ release_and_retake)
   wait_for "display taken again" flag_is alternate_on 1
   wait_for "drawn again" pane_has_line "typed: hello there"
   pane_has_line "probe ready" || fail "screen not drawn in full again"
+  key "72 00 48" Up
   tm send-keys q
   wait_for "probe ended" pane_has_line "status=0"
   # The console was cleared while the display was given back.
   pane_has "EARLIER-CONTENT" && fail "console not cleared"
   pane_has "RELEASED-OUTPUT" && fail "console not cleared"
-  [[ $(line 1) == "probe keys: 72 71" ]] || fail "output not at the top of the cleared console: $(line 1)"
+  [[ $(line 1) == "probe keys: 72 00 48 71" ]] || fail "output not at the top of the cleared console: $(line 1)"
   expect_given_back
   ;;
 
