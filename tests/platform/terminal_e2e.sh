@@ -45,7 +45,7 @@ line() { pane | sed -n "$1p"; }
 # are what the test sees after the probe.
 start_shell() {
   tm -f /dev/null new-session -d -x 80 -y 25 \
-    "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE=/dev/null LANG=C.UTF-8 TERM=tmux-256color PS1='PROMPT> ' bash --noprofile --norc --noediting -i"
+    "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE=/dev/null SDL_AUDIODRIVER=no-such-driver LANG=C.UTF-8 TERM=tmux-256color PS1='PROMPT> ' bash --noprofile --norc --noediting -i"
   wait_for "the shell prompt" pane_has "PROMPT>"
 }
 
@@ -123,9 +123,14 @@ screen_and_keys)
   # output alone, without an added newline.
   run "clear; $probe > $work/out; echo status=\$?"
   wait_for "probe drawn again" pane_has_line "probe ready"
+  # Without a sound device a tone rings the terminal's bell, on the
+  # terminal, not into the output.
+  flag_is window_bell_flag 0 || fail "bell before the tone"
+  tm send-keys b
+  wait_for "the bell for a tone" flag_is window_bell_flag 1
   tm send-keys q
   wait_for "redirected probe ended" pane_has_line "status=0"
-  [[ $(cat "$work/out") == "probe keys: 71" && $(wc -c <"$work/out") -eq 14 ]] || fail "redirected output: $(cat -A "$work/out")"
+  [[ $(cat "$work/out") == "probe keys: 62 71" && $(wc -c <"$work/out") -eq 17 ]] || fail "redirected output: $(cat -A "$work/out")"
   ;;
 
 resize)

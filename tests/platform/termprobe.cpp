@@ -1,7 +1,7 @@
 // Drives the terminal backend for the end-to-end test: known cells (box
 // drawing, accented letters, colours), then keys, shown as the PC bytes that
 // arrived. q ends normally; x exits without giving the display back; e ends
-// through PcExit(3); p switches to code page 437; k crashes; r gives
+// through PcExit(3); b sounds a tone; p switches to code page 437; k crashes; r gives
 // the display back, reads a line in the user's own terminal mode, clears the
 // console and draws again.
 #include <unistd.h>
@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
         if (key == 'p') PcSetCodePage(PcCodePageId::k437);
         if (key == 'k') std::raise(SIGSEGV);
         if (key == 'x') std::exit(0);
+        if (key == 'b') {
+            PcToneOn(440);
+            PcToneOff();
+        }
         if (key == 'e') {
             PcReleaseDisplay();
             std::printf("ending with status 3");
