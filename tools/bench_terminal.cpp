@@ -2,6 +2,7 @@
 // kind of screen change sends, the processor time of an idle keyboard-polling
 // loop, and how soon a lone Escape arrives.
 //   bench_terminal [TERM]   (default xterm-256color)
+// BENCH_DUMP=1 copies the bytes the terminal gets to standard error.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
