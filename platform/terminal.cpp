@@ -68,30 +68,61 @@ void WriteAll(int fd, const char* data, std::size_t length) {
     }
 }
 
-void OnEndingSignal(int signal) {
-    if (g_terminalTaken != 0) {
-        g_terminalTaken = 0;
-        WriteAll(g_emergency.fd, g_emergency.bytes.data(), g_emergency.length);
-        ::tcsetattr(g_emergency.fd, TCSANOW, &g_emergency.userModes);
+// A crash handler that was there before (a sanitizer's, a crash reporter's)
+// still runs after the terminal is back, so that its report can be read.
+constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+std::array<struct sigaction, kCrashSignals.size()> g_earlierCrashHandlers{};
+
+void GiveTerminalBackNow() {
+    if (g_terminalTaken == 0) return;
+    g_terminalTaken = 0;
+    WriteAll(g_emergency.fd, g_emergency.bytes.data(), g_emergency.length);
+    ::tcsetattr(g_emergency.fd, TCSANOW, &g_emergency.userModes);
+}
+
+void OnEndingSignal(int signal, siginfo_t* info, void* context) {
+    GiveTerminalBackNow();
+    for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
+        if (kCrashSignals[i] != signal) continue;
+        const auto& earlier = g_earlierCrashHandlers[i];
+        if ((earlier.sa_flags & SA_SIGINFO) != 0) {
+            ::sigaction(signal, &earlier, nullptr);
+            earlier.sa_sigaction(signal, info, context);
+            return;
+        }
+        if (earlier.sa_handler != SIG_DFL && earlier.sa_handler != SIG_IGN) {
+            ::sigaction(signal, &earlier, nullptr);
+            earlier.sa_handler(signal);
+            return;
+        }
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);  // ends the program as the signal would have, once this handler returns
 }
 
-// Catches the signals that end a program, unless the program already chose
-// how to treat them (a handler of its own, or ignored as under nohup).
+// Catches the signals that end a program. Where the program already chose
+// how to treat an interrupt, termination or hangup (a handler of its own, or
+// ignored as under nohup), that choice stands; a crash always gives the
+// terminal back first.
 void CatchEndingSignals() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    struct sigaction ours {};
+    ours.sa_sigaction = OnEndingSignal;
+    ours.sa_flags = SA_SIGINFO;
+    sigemptyset(&ours.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0) continue;
         if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-        struct sigaction ours {};
-        ours.sa_handler = OnEndingSignal;
-        sigemptyset(&ours.sa_mask);
         ::sigaction(signal, &ours, nullptr);
+    }
+    for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
+        auto& earlier = g_earlierCrashHandlers[i];
+        if (::sigaction(kCrashSignals[i], nullptr, &earlier) != 0) continue;
+        if ((earlier.sa_flags & SA_SIGINFO) == 0 && earlier.sa_handler == SIG_IGN) continue;
+        ::sigaction(kCrashSignals[i], &ours, nullptr);
     }
 }
 

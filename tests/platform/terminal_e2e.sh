@@ -65,6 +65,12 @@ start_probe() {
   wait_for "probe drawn" pane_has_line "probe ready"
 }
 
+# A crash ends the probe by the signal; in a sanitizer build the sanitizer's
+# own handler runs after the terminal is back, reports and exits with 1.
+crash_reported() {
+  pane_has_line "status=139" || { pane_has "AddressSanitizer: SEGV" && pane_has_line "status=1"; }
+}
+
 keys_are() { pane_has_line "keys: $1"; }
 
 # Sends one key and waits until the probe shows the bytes it got.
@@ -203,7 +209,11 @@ ending_signals)
       # Its last words, without a newline, and the run ends on a fresh line.
       wait_for "probe ended by PcExit" pane_has_line "ending with status 3"
     fi
-    wait_for "probe ended by $ending" pane_has_line "status=$status"
+    if [[ $ending == SEGV ]]; then
+      wait_for "probe ended by SEGV" crash_reported
+    else
+      wait_for "probe ended by $ending" pane_has_line "status=$status"
+    fi
     pane_has_line "EARLIER-CONTENT" || fail "earlier screen content not back after $ending"
     expect_given_back
   done
