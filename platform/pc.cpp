@@ -211,12 +211,14 @@ void PcReleaseDisplay() {
 }
 
 void PcExit(int status) {
-    std::fflush(stdout);
+    // Give the display back before flushing, so what is still buffered shows
+    // in the user's own terminal rather than on the screen being left.
     auto& s = State();
     if (s.acquired) {
         ActiveBackend().Release();
         s.acquired = false;
     }
+    std::fflush(stdout);
     ActiveBackend().Exit(status);
     std::abort();  // a backend's Exit never returns
 }

@@ -66,8 +66,8 @@ void PcFarCopy(const void* source, void* destination, std::uint16_t count);
 // use of the display takes it over again.
 void PcReleaseDisplay();
 
-// Ends the program with that status: standard output is flushed and the
-// display given back first.
+// Ends the program with that status: the display is given back and then
+// standard output flushed, so what it holds shows in the user's terminal.
 [[noreturn]] void PcExit(int status);
 
 // The display's code page (850 unless set otherwise).
