@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "form/scrambler.h"
+#include "form/unique_fd.h"
 
 namespace {
 
@@ -60,21 +61,6 @@ std::string CheckSlot(std::size_t field, std::span<const std::uint8_t> slot) {
 constexpr std::string_view kSizes = "a form file has 408 to 438 bytes";
 static_assert(FORM_FILE_MIN_SIZE == 408 && FORM_FILE_MAX_SIZE == 438);
 constexpr std::size_t kMaxAlias = static_cast<std::size_t>(FIELD_TABLE[0].maxLength);
-
-// Closes the descriptor on every way out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::string ErrnoText(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
@@ -158,16 +144,16 @@ FormFileResult ReadFormFile(const std::string& path) {
     }
     // O_NONBLOCK: should the path have been swapped for a FIFO since the
     // look, the open must not wait for a writer.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) return Fault(FormFault::kCannotOpen, ErrnoText("cannot open", errno));
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0) return Fault(FormFault::kCannotOpen, ErrnoText("cannot open", errno));
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return Fault(FormFault::kNotRegular, "not a regular file");
     }
 
     std::array<std::uint8_t, FORM_FILE_READ_LIMIT> buffer{};
     std::size_t filled = 0;
     while (filled < buffer.size()) {
-        const ssize_t got = ::read(file.get(), buffer.data() + filled, buffer.size() - filled);
+        const ssize_t got = ::read(file.Get(), buffer.data() + filled, buffer.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
             return Fault(FormFault::kReadError, ErrnoText("cannot read", errno));

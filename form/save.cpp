@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "form/form.h"
+#include "form/unique_fd.h"
 #include "platform/pc.h"
 
 AnswerRecord answerRecord{};
@@ -29,26 +30,6 @@ std::string_view ValueOf(int number) {
     const auto max = static_cast<std::size_t>(FIELD_TABLE[static_cast<std::size_t>(number - 1)].maxLength);
     return {value, ::strnlen(value, max)};
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    // Closes now, so that an error of the close is seen.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // Removes the temporary file unless it became the form file.
 class TemporaryFile {
@@ -90,7 +71,7 @@ mode_t ModeFor(const char* path) {
 // step worked, so a failed save leaves an earlier form as it was.
 bool ReplaceFile(const char* path, std::span<const std::uint8_t> bytes) {
     std::string pattern = std::string(".") + path + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(pattern.data()));
+    UniqueFd fd(::mkstemp(pattern.data()));
     if (fd.Get() < 0) return false;
     TemporaryFile temporary(pattern);
     if (::fchmod(fd.Get(), ModeFor(path)) != 0) return false;

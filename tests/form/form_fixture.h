@@ -8,12 +8,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "form/form.h"
 #include "form/resources.h"
+#include "support/scratch_directory.h"
 #include "support/textpage_fixture.h"
 
 // The program's data as it is at program start.
@@ -41,17 +43,12 @@ protected:
     void SetUp() override {
         TextPageTest::SetUp();
         ResetFormProgram();
-        previous_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "form-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-        std::filesystem::current_path(directory_);
+        scratch_.emplace("form-test");
+        directory_ = scratch_->Path();
     }
     void TearDown() override {
         SetFormFileWriter(nullptr);
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
+        scratch_.reset();
     }
 
     static void SetValue(int number, const std::string& text) {
@@ -81,6 +78,6 @@ protected:
     }
 
 private:
-    std::filesystem::path previous_;
+    std::optional<ScratchWorkingDirectory> scratch_;
     std::filesystem::path directory_;
 };

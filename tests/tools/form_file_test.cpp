@@ -1,5 +1,6 @@
 // The form file checks: sound files give back their answers, and each damage
 // is caught as the first fault with its own message.
+#include "support/scratch_directory.h"
 #include "form/form_file.h"
 
 #include <gtest/gtest.h>
@@ -186,15 +187,10 @@ TEST(FormFileTest, EachDamageIsTheFirstFaultFound) {
 
 class ReadFormFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/form-file-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-    std::string dir_;
+    ScratchDirectory scratch_{"form-file-test"};
+    std::string dir_ = scratch_.Path().string();
 };
 
 TEST_F(ReadFormFileTest, ReadsOnlyRegularFilesAndNeverMoreThanItNeeds) {

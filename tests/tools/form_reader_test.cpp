@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "support/scratch_directory.h"
 #include "form/form_file.h"
 #include "tests/tools/form_bytes.h"
 #include "tests/tools/reader_run.h"
@@ -15,12 +16,6 @@ namespace {
 
 class FormReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/form-reader-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     void Write(const std::string& name, const FormAnswers& answers) const { WriteBytes(Path(name), FormFileBytes(answers)); }
@@ -30,7 +25,8 @@ protected:
         return run;
     }
 
-    std::string dir_;
+    ScratchDirectory scratch_{"form-reader-test"};
+    std::string dir_ = scratch_.Path().string();
 };
 
 const char* const kZorroText =

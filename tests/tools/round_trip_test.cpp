@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "support/scratch_directory.h"
 #include "form/form.h"
 #include "form/form_file.h"
 #include "platform/codepage.h"
@@ -18,18 +19,7 @@ namespace {
 
 class RoundTripTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/form-round-trip-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        PcHeadlessStart();
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(dir_);
-    }
+    void SetUp() override { PcHeadlessStart(); }
 
     // Types the answers into the form's value buffers and saves; the name of
     // the file written.
@@ -51,8 +41,8 @@ protected:
         return FormFileName();
     }
 
-    std::string dir_;
-    std::filesystem::path previous_;
+    ScratchWorkingDirectory scratch_{"form-round-trip"};
+    std::string dir_ = scratch_.Path().string();
 };
 
 std::string Utf8(const std::string& bytes) { return PcToUtf8(PcCodePageId::k850, bytes); }
