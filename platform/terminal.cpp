@@ -429,17 +429,21 @@ private:
         if (!has_colors() || start_color() != OK) return;
         if (COLOR_PAIRS < ColourPairCount(COLORS)) return;
         colours_ = COLORS;
-        assume_default_colors(COLOR_WHITE, COLOR_BLACK);  // pair 0: light grey on black
+        pairZero_ = COLOR_PAIRS > ColourPairCount(COLORS) && use_default_colors() == OK ? PairZero::kTerminalDefault
+                                                                                          : PairZero::kDosDefault;
+        if (pairZero_ == PairZero::kDosDefault) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
         const int foregrounds = colours_ >= 16 ? 16 : 8;
         for (int background = 0; background < 8; ++background) {
             for (int foreground = 0; foreground < foregrounds; ++foreground) {
                 const auto attribute = static_cast<std::uint8_t>(background << 4 | foreground);
-                const short pair = ColourPairOf(attribute, colours_);
+                const short pair = ColourPairOf(attribute, colours_, pairZero_);
                 if (pair == 0) continue;
                 const auto look = LookOf(attribute, colours_);
                 init_pair(pair, look.foreground, look.background);
             }
         }
+        // Erased cells, also beyond 80x25, are blank on black.
+        if (pairZero_ == PairZero::kTerminalDefault) wbkgdset(stdscr, COLOR_PAIR(ColourPairOf(0x07, colours_, pairZero_)));
     }
 
     void SetUpCursorStyles() {
@@ -578,7 +582,7 @@ private:
         short pair = 0;
         if (colours_ > 0) {
             const auto look = LookOf(attribute, colours_);
-            pair = ColourPairOf(attribute, colours_);
+            pair = ColourPairOf(attribute, colours_, pairZero_);
             if (look.bold) attributes |= A_BOLD;
             if (look.blink) attributes |= A_BLINK;
         } else {
@@ -640,6 +644,7 @@ private:
     bool shutDown_ = false;
 
     int colours_ = 0;
+    PairZero pairZero_ = PairZero::kDosDefault;
     std::string cursorStyleSet_;
     std::string cursorStyleReset_;
     bool cursorStyleSent_ = false;

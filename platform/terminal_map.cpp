@@ -92,12 +92,13 @@ TerminalLook LookOf(std::uint8_t attribute, int terminalColours) {
 
 int ColourPairCount(int terminalColours) { return terminalColours >= 16 ? 16 * 8 : 8 * 8; }
 
-short ColourPairOf(std::uint8_t attribute, int terminalColours) {
+short ColourPairOf(std::uint8_t attribute, int terminalColours, PairZero pairZero) {
     const int foregrounds = terminalColours >= 16 ? 16 : 8;
     const int count = ColourPairCount(terminalColours);
     const int foreground = (attribute & 0x0F) % foregrounds;
     const int background = (attribute >> 4) & 0x07;
     const int index = background * foregrounds + foreground;
+    if (pairZero == PairZero::kTerminalDefault) return static_cast<short>(index + 1);
     // Rotated so that light grey on black (index 7) lands on pair 0.
     return static_cast<short>((index - 7 + count) % count);
 }

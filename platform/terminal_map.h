@@ -48,9 +48,13 @@ short CursesColourOf(int pcColour);
 TerminalLook LookOf(std::uint8_t attribute, int terminalColours);
 
 // Colour pairs: one per foreground and background the terminal can show.
-// Light grey on black, the DOS default, is pair 0 so that the screen's
-// default colours are the PC's, never the terminal's own.
+// Where the terminal has a pair to spare, pair 0 stays the terminal's own
+// colours and every PC colour has a pair of its own: ncurses goes back to
+// pair 0 after each update, and going back to the terminal's colours costs
+// fewer bytes than setting grey on black. Otherwise light grey on black, the
+// DOS default, is pair 0, so that the default colours are still the PC's.
+enum class PairZero { kDosDefault, kTerminalDefault };
 int ColourPairCount(int terminalColours);
-short ColourPairOf(std::uint8_t attribute, int terminalColours);
+short ColourPairOf(std::uint8_t attribute, int terminalColours, PairZero pairZero = PairZero::kDosDefault);
 
 }  // namespace pc_detail

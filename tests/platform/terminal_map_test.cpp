@@ -136,25 +136,33 @@ INSTANTIATE_TEST_SUITE_P(
                       LookCase{0xCE, 256, {COLOR_YELLOW + 8, COLOR_RED, false, true}},
                       LookCase{0xF0, 8, {COLOR_BLACK, COLOR_WHITE, false, true}}));
 
-TEST(ColourPairs, EveryColourCombinationHasItsOwnPairAndDosDefaultIsPairZero) {
-    for (int colours : {8, 16, 256}) {
-        const int count = pc_detail::ColourPairCount(colours);
-        const int foregrounds = colours >= 16 ? 16 : 8;
-        std::vector<int> owner(static_cast<std::size_t>(count), -1);
-        for (int attribute = 0; attribute < 256; ++attribute) {
-            const auto a = static_cast<std::uint8_t>(attribute);
-            const int pair = pc_detail::ColourPairOf(a, colours);
-            ASSERT_GE(pair, 0);
-            ASSERT_LT(pair, count);
-            // Blink and (on 8 colours) brightness are attributes, not colours.
-            const int key = ((attribute >> 4) & 7) * foregrounds + (attribute & 0x0F) % foregrounds;
-            auto& slot = owner[static_cast<std::size_t>(pair)];
-            if (slot < 0) slot = key;
-            EXPECT_EQ(slot, key) << "pair " << pair << " shared, attribute " << attribute << " colours " << colours;
+TEST(ColourPairs, EveryColourCombinationHasItsOwnPair) {
+    using pc_detail::PairZero;
+    for (auto pairZero : {PairZero::kDosDefault, PairZero::kTerminalDefault}) {
+        // With pair 0 left to the terminal, the PC's colours take pairs 1 to count.
+        const int first = pairZero == PairZero::kTerminalDefault ? 1 : 0;
+        for (int colours : {8, 16, 256}) {
+            const int count = pc_detail::ColourPairCount(colours);
+            const int foregrounds = colours >= 16 ? 16 : 8;
+            std::vector<int> owner(static_cast<std::size_t>(count), -1);
+            for (int attribute = 0; attribute < 256; ++attribute) {
+                const auto a = static_cast<std::uint8_t>(attribute);
+                const int pair = pc_detail::ColourPairOf(a, colours, pairZero);
+                ASSERT_GE(pair, first);
+                ASSERT_LT(pair, count + first);
+                // Blink and (on 8 colours) brightness are attributes, not colours.
+                const int key = ((attribute >> 4) & 7) * foregrounds + (attribute & 0x0F) % foregrounds;
+                auto& slot = owner[static_cast<std::size_t>(pair - first)];
+                if (slot < 0) slot = key;
+                EXPECT_EQ(slot, key) << "pair " << pair << " shared, attribute " << attribute << " colours " << colours;
+            }
+            EXPECT_EQ(std::count(owner.begin(), owner.end(), -1), 0) << "unused pairs with " << colours << " colours";
         }
+    }
+    // Without a pair to spare, the DOS default is the terminal's pair 0.
+    for (int colours : {8, 16, 256}) {
         EXPECT_EQ(pc_detail::ColourPairOf(0x07, colours), 0);
         EXPECT_EQ(pc_detail::ColourPairOf(0x87, colours), 0);
-        EXPECT_EQ(std::count(owner.begin(), owner.end(), -1), 0) << "unused pairs with " << colours << " colours";
     }
 }
 
