@@ -1,6 +1,8 @@
 # Quick start: `make run` starts the form, `make test` runs every test.
 # Both install what is missing from Debian's packages first.
 
+MAKEFLAGS += --no-print-directory
+
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
