@@ -21,6 +21,10 @@ static_assert(sizeof(kQuitPrompt) - 1 == 61);
 constexpr char kNoAliasMessage[] = "ERROR : Cannot save! You MUST fill in an alias in order save the file";
 static_assert(sizeof(kNoAliasMessage) - 1 <= 80);
 
+// The missing-alias line is longer than the quit prompt: while it stands,
+// the prompt would leave its end showing.
+bool aliasMessageShown = false;
+
 // Writes a line on row 23 of the screen itself, never on workPage, so the
 // next redraw takes it away.
 void SayOnScreen(const char* text) {
@@ -32,6 +36,7 @@ void SayOnScreen(const char* text) {
 }
 
 void QuitPrompt() {
+    if (aliasMessageShown) RedrawForm();
     SayOnScreen(kQuitPrompt);
     const auto key = ReadKey();
     if (key == 'y' || key == 'Y') {
@@ -48,12 +53,14 @@ void RefuseSaveWithoutAlias() {
     currentField = 1;
     RedrawForm();
     SayOnScreen(kNoAliasMessage);
+    aliasMessageShown = true;
     KQ_SetColor(7, 0);  // the editor takes the writer's colours as the field's
 }
 
 }  // namespace
 
 void StartForm() {
+    aliasMessageShown = false;
     KQ_InitScreen();
     savedCursorShape = KQ_GetCursorShape();
     KQ_SetCursorShape(0);
@@ -109,6 +116,7 @@ void RedrawForm() {
     DrawFields();
     KQ_ShowPage(&workPage);
     redrawNeeded = 0;
+    aliasMessageShown = false;
 }
 
 void EndForm() {

@@ -70,6 +70,8 @@ mode_t ModeFor(const char* path) {
 // Writes the file beside its final place and puts it there only when every
 // step worked, so a failed save leaves an earlier form as it was.
 bool ReplaceFile(const char* path, std::span<const std::uint8_t> bytes) {
+    // An earlier form that may not be written stays, as a plain create would refuse it.
+    if (::access(path, F_OK) == 0 && ::access(path, W_OK) != 0) return false;
     std::string pattern = std::string(".") + path + ".XXXXXX";
     UniqueFd fd(::mkstemp(pattern.data()));
     if (fd.Get() < 0) return false;

@@ -212,6 +212,16 @@ TEST_F(Lifecycle, SWithoutAnAliasKeepsTheFormAndSaysWhy) {
     }
 }
 
+TEST_F(Lifecycle, TheQuitPromptAfterTheRefusalShowsNothingOfTheLongerMessage) {
+    // The script runs dry while the prompt waits for its answer: the screen as the applicant sees it.
+    EXPECT_THROW(Drive("s\x1b"), PcKeyScriptExhausted);
+    EXPECT_EQ(ScreenText(0, 23, static_cast<int>(kQuitPrompt.size())), kQuitPrompt);
+    const auto background = PlainFormBackground();
+    for (int column = static_cast<int>(kQuitPrompt.size()); column < 80; ++column) {
+        EXPECT_EQ(CharAt(column, 23), background[23 * 160 + column * 2]) << column;
+    }
+}
+
 TEST_F(Lifecycle, AnAliasTypedAfterTheRefusalSaves) {
     const std::string out = Run("S\rZorro\rS");
     EXPECT_EQ(out, "\n" + Closing() + "\nSaved your data in Zorro.frm");
