@@ -1,1 +1,0 @@
-#include "form/record.h"
