@@ -35,8 +35,16 @@ public:
     virtual std::uint8_t WaitKey() = 0;
     virtual void ToneOn(std::uint16_t hertz) = 0;
     virtual void ToneOff() = 0;
-    virtual void Delay(std::uint32_t milliseconds) = 0;
-    virtual std::uint64_t NowMs() = 0;
+    // The clock, in nanoseconds since the platform started.
+    virtual std::uint64_t NowNs() = 0;
+    virtual void SleepUntilNs(std::uint64_t ns) = 0;
+    // A port read takes a moment of the machine's time (on a virtual clock,
+    // so that a program polling a port sees time pass).
+    virtual void PortReadTakesTime() {}
+    // Mode 19 was set: the picture shows from now on, every frame; mode 3
+    // was set after it: the picture goes away.
+    virtual void ShowPicture() = 0;
+    virtual void HidePicture() = 0;
     // The console is cleared while the display is given back: the user's
     // own screen is cleared, as DOS cleared the console.
     virtual void ClearReleasedConsole() = 0;
@@ -50,6 +58,14 @@ ConsoleView CurrentView();
 
 // The terminal backend (terminal.cpp).
 std::unique_ptr<Backend> MakeTerminalBackend();
+
+// The backend's clock and picture, for the VGA.
+std::uint64_t ClockNowNs();
+void ClockSleepUntilNs(std::uint64_t ns);
+void PortReadTakesTime();
+void DacChanged();
+void ShowPicture();
+void HidePicture();
 
 // Headless access to state kept by the layer.
 void SetEquipmentWord(std::uint16_t word);

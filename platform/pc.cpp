@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/vga.h"
 
 namespace pc_detail {
 namespace {
@@ -76,6 +77,7 @@ void InstallBackend(std::unique_ptr<Backend> backend) {
     if (slot && State().acquired) slot->Release();
     slot = std::move(backend);
     State() = PcState{};
+    ResetVga();
 }
 
 Backend& ActiveBackend() {
@@ -89,6 +91,13 @@ ConsoleView CurrentView() {
     return ConsoleView{std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE>(s.text), s.cursorColumn, s.cursorRow,
                        s.cursorShape, s.codePage};
 }
+
+std::uint64_t ClockNowNs() { return ActiveBackend().NowNs(); }
+void ClockSleepUntilNs(std::uint64_t ns) { ActiveBackend().SleepUntilNs(ns); }
+void PortReadTakesTime() { ActiveBackend().PortReadTakesTime(); }
+void DacChanged() {}
+void ShowPicture() { ActiveBackend().ShowPicture(); }
+void HidePicture() { ActiveBackend().HidePicture(); }
 
 void SetEquipmentWord(std::uint16_t word) { State().equipmentWord = word; }
 void SetFarFreeBytes(std::uint32_t bytes) { State().farBudget = State().farInUse + bytes; }
@@ -167,10 +176,11 @@ void PcToneOff() { ActiveBackend().ToneOff(); }
 
 void PcDelay(std::uint32_t milliseconds) {
     Sync();
-    ActiveBackend().Delay(milliseconds);
+    auto& backend = ActiveBackend();
+    backend.SleepUntilNs(backend.NowNs() + std::uint64_t{milliseconds} * 1'000'000);
 }
 
-std::uint64_t PcClockMs() { return ActiveBackend().NowMs(); }
+std::uint64_t PcClockMs() { return ActiveBackend().NowNs() / 1'000'000; }
 
 std::uint8_t* PcFarAlloc(std::uint32_t size) {
     auto& s = State();

@@ -2,7 +2,9 @@
 // and tones can be read back; keys come from a script; time is virtual.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -47,3 +49,28 @@ struct PcTone {
 };
 // Tones that have ended, in order, on the virtual clock.
 std::vector<PcTone> PcHeadlessTones();
+
+// The virtual clock, in nanoseconds since PcHeadlessStart.
+std::uint64_t PcHeadlessClockNs();
+
+// ---- The VGA ----
+// Retraces come on the virtual clock: a program that waits for one moves the
+// clock on to it, so a 64-step fade takes 64 frames and no real time.
+
+std::span<const std::uint8_t, PC_PICTURE_SIZE> PcHeadlessPicture();  // video memory as mode 19 shows it
+std::array<std::uint8_t, PC_DAC_SIZE> PcHeadlessDac();                // the DAC now
+bool PcHeadlessPictureShown();                                        // in mode 19
+// Retraces the clock has passed since the start, and the DAC as it stood at
+// retrace n (counted from 1); nothing for a retrace not yet come.
+std::uint64_t PcHeadlessRetraceCount();
+std::optional<std::array<std::uint8_t, PC_DAC_SIZE>> PcHeadlessDacAtRetrace(std::uint64_t retrace);
+std::uint8_t PcHeadlessSequencerIndex();  // last written to port 3C4h
+
+struct PcBiosVideoCall {
+    enum class Kind { kSetMode, kSetExtendedMode, kSetDacBlock } kind;
+    std::uint16_t value;  // the mode, or the first DAC entry
+    bool operator==(const PcBiosVideoCall&) const = default;
+};
+// The video BIOS calls made since the start, oldest first.
+std::vector<PcBiosVideoCall> PcHeadlessBiosVideoCalls();
+

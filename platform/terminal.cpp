@@ -300,14 +300,22 @@ public:
         }
     }
 
-    void Delay(std::uint32_t milliseconds) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    std::uint64_t NowNs() override {
+        const auto since = std::chrono::steady_clock::now() - kProcessStart;
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
     }
 
-    std::uint64_t NowMs() override {
-        const auto since = std::chrono::steady_clock::now() - kProcessStart;
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+    void SleepUntilNs(std::uint64_t ns) override {
+        std::this_thread::sleep_until(kProcessStart + std::chrono::nanoseconds(ns));
     }
+
+    // No window can be had yet: the picture cannot be shown.
+    void ShowPicture() override {
+        Release();
+        std::fprintf(stderr, "Cannot show the 320x200 picture: no window is available\n");
+        std::exit(1);
+    }
+    void HidePicture() override {}
 
     void ClearReleasedConsole() override {
         if (taken_ || !tty_.Valid()) return;
