@@ -2,6 +2,7 @@
 
 #include "form/form.h"
 #include "form/resources.h"
+#include "platform/keys.h"
 #include "platform/pc.h"
 
 std::int16_t formRunning = 1;
@@ -10,10 +11,10 @@ std::uint16_t savedCursorShape = 0;
 
 namespace {
 
-constexpr std::uint16_t kKeyEscape = 27;
-constexpr std::uint16_t kKeyEnter = 13;
-constexpr std::uint16_t kKeyUp = 0x4800;
-constexpr std::uint16_t kKeyDown = 0x5000;
+constexpr std::uint16_t kKeyEscape = PC_KEY_ESCAPE;
+constexpr std::uint16_t kKeyEnter = PC_KEY_ENTER;
+constexpr std::uint16_t kKeyUp = PC_KEY_UP;
+constexpr std::uint16_t kKeyDown = PC_KEY_DOWN;
 
 constexpr char kQuitPrompt[] = " !!! ARE YOU SURE YOU WANT TO QUIT WITHOUT SAVE !!!   [y/N] ?";
 static_assert(sizeof(kQuitPrompt) - 1 == 61);

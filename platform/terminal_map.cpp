@@ -5,38 +5,38 @@
 namespace pc_detail {
 namespace {
 
-PcKeyBytes One(std::uint8_t byte) { return PcKeyBytes{{byte, 0}, 1}; }
-PcKeyBytes Extended(std::uint8_t scanCode) { return PcKeyBytes{{0, scanCode}, 2}; }
+PcKeyBytes One(std::uint8_t byte) { return PcKeyBytesOfCharacter(byte); }
+constexpr PcKeyBytes Key(PcKey key) { return PcKeyBytesOf(key); }
 
 PcKeyBytes BytesOfKeyCode(std::uint32_t code) {
     switch (code) {
-        case KEY_UP: return Extended(0x48);
-        case KEY_DOWN: return Extended(0x50);
-        case KEY_LEFT: return Extended(0x4B);
-        case KEY_RIGHT: return Extended(0x4D);
+        case KEY_UP: return Key(PcKey::kUp);
+        case KEY_DOWN: return Key(PcKey::kDown);
+        case KEY_LEFT: return Key(PcKey::kLeft);
+        case KEY_RIGHT: return Key(PcKey::kRight);
         // Keypad corners and the vt220 Find/Select keys stand where Home,
         // End and the page keys are on the PC keypad.
         case KEY_HOME:
         case KEY_A1:
-        case KEY_FIND: return Extended(0x47);
+        case KEY_FIND: return Key(PcKey::kHome);
         case KEY_END:
         case KEY_C1:
-        case KEY_SELECT: return Extended(0x4F);
+        case KEY_SELECT: return Key(PcKey::kEnd);
         case KEY_PPAGE:
-        case KEY_A3: return Extended(0x49);
+        case KEY_A3: return Key(PcKey::kPageUp);
         case KEY_NPAGE:
-        case KEY_C3: return Extended(0x51);
-        case KEY_IC: return Extended(0x52);
-        case KEY_DC: return Extended(0x53);
-        case KEY_BTAB: return Extended(0x0F);
-        case KEY_F(11): return Extended(0x85);
-        case KEY_F(12): return Extended(0x86);
-        case KEY_BACKSPACE: return One(8);
-        case KEY_ENTER: return One(13);
+        case KEY_C3: return Key(PcKey::kPageDown);
+        case KEY_IC: return Key(PcKey::kInsert);
+        case KEY_DC: return Key(PcKey::kDelete);
+        case KEY_BTAB: return Key(PcKey::kShiftTab);
+        case KEY_F(11): return Key(PcKey::kF11);
+        case KEY_F(12): return Key(PcKey::kF12);
+        case KEY_BACKSPACE: return Key(PcKey::kBackspace);
+        case KEY_ENTER: return Key(PcKey::kEnter);
         default: break;
     }
     if (code >= static_cast<std::uint32_t>(KEY_F(1)) && code <= static_cast<std::uint32_t>(KEY_F(10))) {
-        return Extended(static_cast<std::uint8_t>(0x3B + (code - KEY_F(1))));
+        return Key(static_cast<PcKey>(static_cast<int>(PcKey::kF1) + static_cast<int>(code - KEY_F(1))));
     }
     return {};  // keys the PC keyboard lacks (and KEY_RESIZE) give nothing
 }
@@ -47,8 +47,8 @@ PcKeyBytes PcBytesOfTerminalKey(bool isKeyCode, std::uint32_t code, PcCodePageId
     if (isKeyCode) return BytesOfKeyCode(code);
     switch (code) {
         case 0: return {};                  // Ctrl-Space: no ASCII key on the PC
-        case '\n': case '\r': return One(13);  // Enter, whichever the terminal sends
-        case 0x7F: case 0x08: return One(8);   // Backspace, likewise
+        case '\n': case '\r': return Key(PcKey::kEnter);  // Enter, whichever the terminal sends
+        case 0x7F: case 0x08: return Key(PcKey::kBackspace);   // Backspace, likewise
         default: break;
     }
     if (code < 0x7F) return One(static_cast<std::uint8_t>(code));  // controls and ASCII agree everywhere

@@ -7,16 +7,9 @@
 #include <cstdint>
 
 #include "platform/codepage.h"
+#include "platform/keys.h"
 
 namespace pc_detail {
-
-// What one key gives the PC keyboard buffer: nothing, one byte, or a 0 byte
-// and a scan code for an extended key.
-struct PcKeyBytes {
-    std::array<std::uint8_t, 2> bytes{};
-    std::uint8_t count = 0;
-    bool operator==(const PcKeyBytes&) const = default;
-};
 
 // A key as curses delivers it from wget_wch: a function key code (KEY_UP,
 // KEY_F(1), ...) when isKeyCode, else a wide character.

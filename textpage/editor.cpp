@@ -5,21 +5,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keys.h"
 #include "platform/pc.h"
 #include "textpage/kq.h"
 
 namespace {
 
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kBackspace = PC_KEY_BACKSPACE;
+constexpr std::uint8_t kEnter = PC_KEY_ENTER;
+constexpr std::uint8_t kEscape = PC_KEY_ESCAPE;
 
-constexpr std::uint16_t kHome = 0x4700;
-constexpr std::uint16_t kLeft = 0x4B00;
-constexpr std::uint16_t kRight = 0x4D00;
-constexpr std::uint16_t kEnd = 0x4F00;
-constexpr std::uint16_t kInsert = 0x5200;
-constexpr std::uint16_t kDelete = 0x5300;
+constexpr std::uint16_t kHome = PC_KEY_HOME;
+constexpr std::uint16_t kLeft = PC_KEY_LEFT;
+constexpr std::uint16_t kRight = PC_KEY_RIGHT;
+constexpr std::uint16_t kEnd = PC_KEY_END;
+constexpr std::uint16_t kInsert = PC_KEY_INSERT;
+constexpr std::uint16_t kDelete = PC_KEY_DELETE;
 
 std::int16_t Column(int column) {
     // Positions are 16-bit; wrap explicitly rather than overflow.

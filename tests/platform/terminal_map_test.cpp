@@ -12,7 +12,7 @@
 
 namespace {
 
-using pc_detail::PcKeyBytes;
+
 using pc_detail::TerminalCursorStyle;
 using pc_detail::TerminalLook;
 
