@@ -87,6 +87,15 @@ public:
         return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
                       static_cast<std::size_t>(column)];
     }
+    // Takes row 0 of another terminal as row `row` of this one, its errors too.
+    void CopyRow(const VirtualTerminal& line, int row) {
+        for (int column = 0; column < std::min(columns_, line.columns_); ++column) {
+            cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column)] =
+                line.At(column, 0);
+        }
+        errors_.insert(errors_.end(), line.errors_.begin(), line.errors_.end());
+    }
+
     const std::set<std::pair<int, int>>& Written() const { return written_; }  // (column, row)
     const std::vector<std::string>& Errors() const { return errors_; }
     bool CursorHidden() const { return cursorHidden_; }
