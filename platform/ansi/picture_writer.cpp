@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kPictureWidth = static_cast<int>(PC_PICTURE_WIDTH);
 constexpr int kPictureHeight = static_cast<int>(PC_PICTURE_HEIGHT);
+constexpr long long kMostColumns = 5LL * kPictureWidth;
 
 constexpr std::uint8_t DacLevel(std::uint8_t component) {
     const auto six = static_cast<std::uint8_t>(component & 0x3F);
@@ -349,7 +350,10 @@ PictureLayout LayoutPicture(int terminalColumns, int terminalRows) {
     if (terminalColumns <= 0 || terminalRows <= 0) return layout;
     // Half cells are square: at 4:3 the box is 8/3 times as many columns as
     // rows (rows hold two half cells each), rounded to the nearest.
-    const long long columns = std::min<long long>(terminalColumns, (8LL * terminalRows + 1) / 3);
+    // Past five times the picture's width nothing more shows, and a huge
+    // size reported by mistake must not cost a huge grid.
+    const long long columns =
+        std::min<long long>({terminalColumns, (8LL * terminalRows + 1) / 3, kMostColumns});
     long long rows = std::clamp<long long>((3 * columns + 4) / 8, 1, terminalRows);
     long long wide = columns;
     if (terminalColumns >= kPictureWidth && terminalRows >= kPictureHeight / 2) {

@@ -53,6 +53,7 @@ enum class TerminalColours {
 // sampled at the nearest pixel. From 320 columns by 100 rows on, the box is
 // never smaller than 320 by 100 cells, so that every pixel shows: there a
 // 4:3 box would drop pixel columns, and the whole picture beats its shape.
+// No box is larger than 1600 by 600 cells, five times the picture.
 struct PictureLayout {
     int left = 0;  // first cell, 0-based
     int top = 0;

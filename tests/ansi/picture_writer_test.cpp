@@ -52,6 +52,8 @@ TEST(PictureLayout, LargestFourToThreeBoxCentred) {
         {400, 150, {0, 0, 400, 150}},   // 4:3 again, rows doubled
         {640, 200, {53, 0, 533, 200}},  //
         {319, 200, {0, 40, 319, 120}},  // a column short: 4:3
+        {2000, 700, {200, 50, 1600, 600}},  // five times the picture at most
+        {1'000'000, 1'000'000, {499'200, 499'700, 1600, 600}},
         {1, 1, {0, 0, 1, 1}},           // the least that shows anything
         {3, 1, {0, 0, 3, 1}},
         {0, 0, {0, 0, 0, 0}},
@@ -300,6 +302,24 @@ TEST(PictureWriter, ResizeRedrawsAtOnceAtTheNewSize) {
             EXPECT_EQ(writer.Frame(scene.Picture(), scene.dac, columns, rows), "");
         }
     }
+}
+
+// A caller that cannot write a frame's bytes yet asks for no frames until
+// it has: the frames in between are never sent, and the next one takes the
+// terminal from what was sent straight to the newest picture.
+TEST(PictureWriter, DroppedFramesAreNeverOwed) {
+    Scene scene = PlasmaScene();
+    PictureWriter writer(TerminalColours::kDirect);
+    VirtualTerminal terminal(80, 25, TerminalColours::kDirect);
+    terminal.Feed(writer.Frame(scene.Picture(), scene.dac, 80, 25));
+    // Frames of a fade and a moving bar that the terminal was too slow for.
+    for (int step = 0; step < 20; ++step) {
+        for (int entry = 0; entry < 256; ++entry) scene.dac[entry * 3] = static_cast<std::uint8_t>(scene.dac[entry * 3] / 2);
+        for (int y = 0; y < ansi_test::kHeight; ++y) scene.Pixel(step * 10, y) = 5;
+    }
+    const std::string bytes = writer.Frame(scene.Picture(), scene.dac, 80, 25);
+    terminal.Feed(bytes);
+    EXPECT_TRUE(ShowsScene(terminal, scene, TerminalColours::kDirect));
 }
 
 TEST(PictureWriter, ForgetAndNewColoursRedrawEverything) {
