@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/ansi/picture_writer.h"
+#include "platform/ansi/sixel_writer.h"
 #include "platform/picture_png.h"
 
 namespace {
@@ -240,6 +241,42 @@ int main(int argc, char** argv) {
                         chafaTime);
         }
     }
+    // Sixel, full resolution, on cells of 10x20 pixels.
+    for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}}) {
+        pc_detail::SixelPictureWriter writer;
+        const auto frame = [&](const Picture& picture, const Dac& palette) {
+            return writer.Frame(View(picture), palette, columns, rows, 10, 20);
+        };
+        const std::string tag = std::to_string(columns) + "x" + std::to_string(rows) + "-sixel";
+        const std::string first = frame(still, dac);
+        Dump(dumpDir, tag + "-first.six", first);
+        double start = ProcessSeconds();
+        std::size_t stillBytes = 0;
+        for (int n = 0; n < 100; ++n) stillBytes += frame(still, dac).size();
+        const double stillUs = (ProcessSeconds() - start) * 1e6 / 100;
+        Dac cycling = dac;
+        std::size_t cycleBytes = 0;
+        start = ProcessSeconds();
+        for (int n = 0; n < 64; ++n) {
+            std::rotate(cycling.begin() + kCycleFirst * 3, cycling.begin() + (kCycleFirst + 1) * 3, cycling.end());
+            const std::string out = frame(still, cycling);
+            if (n == 0) Dump(dumpDir, tag + "-cycle.six", out);
+            cycleBytes += out.size();
+        }
+        const double cycleUs = (ProcessSeconds() - start) * 1e6 / 64;
+        frame(still, dac);
+        std::size_t wholeBytes = 0;
+        start = ProcessSeconds();
+        for (const Picture& picture : moving) wholeBytes += frame(picture, dac).size();
+        const double wholeUs = (ProcessSeconds() - start) * 1e6 / kFullFrames;
+        const auto layout = writer.Layout();
+        std::printf("%-8s %-7s %11zu B %11.0f B %11.0f B %11.0f B   (%dx%d pixels)\n",
+                    (std::to_string(columns) + "x" + std::to_string(rows)).c_str(), "sixel", first.size(),
+                    static_cast<double>(stillBytes) / 100, static_cast<double>(cycleBytes) / 64,
+                    static_cast<double>(wholeBytes) / kFullFrames, layout.width, layout.height);
+        std::printf("%-8s %-7s %13s %10.1f us %10.1f us %10.1f us\n", "", "", "", stillUs, cycleUs, wholeUs);
+    }
+
     std::printf("\nfirst frame: the clear and the whole picture; still, cycle, whole change: the mean per frame\n"
                 "over 1000, 256 and 32 frames; chafa: one picture, its process's own time (start and PNG included)\n");
     if (dumpDir.empty()) std::filesystem::remove_all(scratch);
