@@ -337,6 +337,11 @@ private:
 
 }  // namespace
 
+TerminalColours ChooseTerminalColours(std::string_view colorterm, int terminfoColours, bool terminfoDirect) {
+    if (colorterm == "truecolor" || colorterm == "24bit" || terminfoDirect) return TerminalColours::kDirect;
+    return terminfoColours >= 256 ? TerminalColours::k256 : TerminalColours::k16;
+}
+
 int PictureLayout::SourceColumn(int column) const {
     return static_cast<int>((2LL * column + 1) * kPictureWidth / (2LL * columns));
 }

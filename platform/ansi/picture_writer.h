@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc.h"
@@ -45,6 +46,11 @@ enum class TerminalColours {
     k256,     // the xterm 256: the 6x6x6 cube and the grey ramp, SGR 38;5;n
     k16,      // the 16 ANSI colours, SGR 30-37 and 90-97
 };
+
+// The depth to use: 24-bit where COLORTERM says "truecolor" or "24bit" or
+// terminfo has the RGB (or Tc) flag; else 256 where terminfo has 256 colours
+// or more; else 16.
+TerminalColours ChooseTerminalColours(std::string_view colorterm, int terminfoColours, bool terminfoDirect);
 
 // Where the picture lands in a terminal of that many columns and rows: a box
 // of cells, each cell two picture rows high. The largest box that fits at

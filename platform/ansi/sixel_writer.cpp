@@ -36,6 +36,18 @@ void AppendRun(std::string& out, char sixel, int count) {
 
 }  // namespace
 
+bool AttributesOfferSixel(std::string_view reply) {
+    if (reply.substr(0, 3) != "\x1b[?" || reply.size() < 4 || reply.back() != 'c') return false;
+    const std::string_view body = reply.substr(3, reply.size() - 4);
+    std::size_t start = body.find(';');
+    while (start != std::string_view::npos) {
+        const std::size_t end = body.find(';', start + 1);
+        if (body.substr(start + 1, end == std::string_view::npos ? end : end - start - 1) == "4") return true;
+        start = end;
+    }
+    return false;
+}
+
 int SixelLayout::SourceColumn(int x) const {
     return static_cast<int>((2LL * x + 1) * kPictureWidth / (2LL * width));
 }

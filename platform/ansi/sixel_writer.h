@@ -14,11 +14,17 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc.h"
 
 namespace pc_detail {
+
+// Whether a reply to the primary device attributes request (ESC [ c), such as
+// "ESC [ ? 62 ; 4 ; 22 c", names sixel graphics (4) among the attributes
+// after the first, which is the terminal's class.
+bool AttributesOfferSixel(std::string_view reply);
 
 // Where the image lands: its top left cell and its size in pixels. The
 // largest 4:3 image that fits above the terminal's last row (so that the

@@ -221,6 +221,29 @@ TEST(PictureWriter, ColourCodesOfEachDepth) {
     }
 }
 
+TEST(TerminalColours, DepthFromTheEnvironmentAndTerminfo) {
+    struct Case {
+        const char* colorterm;
+        int colours;
+        bool direct;
+        TerminalColours expected;
+    };
+    const Case cases[] = {
+        {"truecolor", 8, false, TerminalColours::kDirect},
+        {"24bit", 256, false, TerminalColours::kDirect},
+        {"", 256, true, TerminalColours::kDirect},
+        {"", 256, false, TerminalColours::k256},
+        {"yes", 88, false, TerminalColours::k16},
+        {"", 16, false, TerminalColours::k16},
+        {"", 8, false, TerminalColours::k16},
+        {"", -1, false, TerminalColours::k16},  // no colours in terminfo: the 16 still beat nothing
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pc_detail::ChooseTerminalColours(c.colorterm, c.colours, c.direct), c.expected)
+            << c.colorterm << " " << c.colours << " " << c.direct;
+    }
+}
+
 // ---- Cost ----
 
 TEST(PictureWriter, StillPictureSendsNothing) {

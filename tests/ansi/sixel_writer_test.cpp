@@ -193,6 +193,16 @@ Rgb Expected(const Scene& scene, int entry) {
     return ::testing::AssertionSuccess();
 }
 
+TEST(SixelAttributes, SixelAmongTheDeviceAttributes) {
+    EXPECT_TRUE(pc_detail::AttributesOfferSixel("\x1b[?62;4;6;22c"));  // a VT340-like xterm
+    EXPECT_TRUE(pc_detail::AttributesOfferSixel("\x1b[?63;1;2;4c"));
+    EXPECT_FALSE(pc_detail::AttributesOfferSixel("\x1b[?4;6c"));  // 4 is the class here, not sixel
+    EXPECT_FALSE(pc_detail::AttributesOfferSixel("\x1b[?62;44;6c"));
+    EXPECT_FALSE(pc_detail::AttributesOfferSixel("\x1b[?1;2c"));  // a VT100 with options
+    EXPECT_FALSE(pc_detail::AttributesOfferSixel("\x1b[?62;4"));  // cut short
+    EXPECT_FALSE(pc_detail::AttributesOfferSixel(""));
+}
+
 TEST(SixelLayout, LargestFourToThreeImageAboveTheLastRow) {
     struct Case {
         int columns, rows, cellWidth, cellHeight;
