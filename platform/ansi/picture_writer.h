@@ -17,10 +17,13 @@
 // the terminal straight to the newest picture, however many were dropped:
 //
 //     if (pending.empty() && frameDue) pending = writer.Frame(picture, dac, columns, rows);
-//     pending.erase(0, write(tty, pending.data(), pending.size()));  // non-blocking
+//     const ssize_t n = write(tty, pending.data(), pending.size());  // O_NONBLOCK
+//     if (n > 0) pending.erase(0, static_cast<std::size_t>(n));      // EAGAIN: at the next tick
 //
 // Bytes given up unwritten, text shown in between, or a terminal cleared by
 // someone else: call Forget(), and the next frame draws the whole picture.
+// A writer belongs to one thread; as it reads each sampled pixel once per
+// frame, a copy of video memory taken before the call is all it needs.
 //
 // The terminal is taken to speak UTF-8 and the common ANSI sequences (cursor
 // position, SGR colours, erase display). A frame that draws ends with the
