@@ -134,14 +134,13 @@ expect_not_on_screen "Thank you for your time!" "after Ctrl-C"
 
 # --- Run 5: the code page, from the command line or the environment ---------
 # Code page 437 has ⌡ where 850 has §, which 437 lacks: the keyboard follows.
-for how in option environment; do
-    if [[ $how == option ]]; then
-        start "cp437-$how" --codepage 437
-    else
-        runner="env CF_CODEPAGE=437"
-        start "cp437-$how"
-        runner=""
-    fi
+# The command line wins over the environment; other arguments are ignored.
+for how in option environment both; do
+    case $how in
+        option) start "cp437-$how" --codepage 437 ignored-word ;;
+        environment) runner="env CF_CODEPAGE=437" start "cp437-$how" ;;
+        both) runner="env CF_CODEPAGE=850" start "cp437-$how" --codepage=437 ;;
+    esac
     keys Enter; type_text "Zorro"; keys Enter; settle
     keys Up; keys Enter; type_text "a§⌡b"; keys Enter; settle
     expect_on_screen "a⌡b" "code page 437 by $how"
