@@ -33,9 +33,8 @@ constexpr const char* kUsage =
     "  --version           show the version and end\n"
     "Other arguments are ignored.\n"
     "\n"
-    "Exit status: 0 when the answers were saved; 1 after a quit without saving, when\n"
-    "the form file could not be written, or when the program was interrupted; 2 on a\n"
-    "code page other than 437 or 850.\n";
+    "Exit status: 0 when the answers were saved; 1 after a quit without saving or\n"
+    "when the form file could not be written; 2 on a code page other than 437 or 850.\n";
 
 std::optional<PcCodePageId> CodePageOf(std::string_view text) {
     if (text == "437") return PcCodePageId::k437;
