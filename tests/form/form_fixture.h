@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -36,6 +37,7 @@ inline void ResetFormProgram() {
     formBackground = FORM_BACKGROUND_STORED;
     closingMessage = CLOSING_MESSAGE_STORED;
     SetFormFileWriter(nullptr);
+    CancelSave();
 }
 
 class FormTest : public TextPageTest {
@@ -48,6 +50,7 @@ protected:
     }
     void TearDown() override {
         SetFormFileWriter(nullptr);
+        CancelSave();
         scratch_.reset();
     }
 
@@ -80,4 +83,21 @@ protected:
 private:
     std::optional<ScratchWorkingDirectory> scratch_;
     std::filesystem::path directory_;
+};
+
+// File permissions stop only a user who is not root; form_save_as_user runs
+// the tests that need them as another user.
+inline bool RunningAsRoot() { return ::geteuid() == 0; }
+inline constexpr const char* kRootSkip = "root may write anywhere; form_save_as_user runs this as another user";
+
+// A directory that takes no new files while it lasts.
+class ClosedDirectory {
+public:
+    explicit ClosedDirectory(std::filesystem::path path) : path_(std::move(path)) { ::chmod(path_.c_str(), 0555); }
+    ClosedDirectory(const ClosedDirectory&) = delete;
+    ClosedDirectory& operator=(const ClosedDirectory&) = delete;
+    ~ClosedDirectory() { ::chmod(path_.c_str(), 0700); }
+
+private:
+    std::filesystem::path path_;
 };
