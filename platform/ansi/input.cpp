@@ -207,6 +207,16 @@ TerminalEncoding TerminalEncodingOf(std::string_view codeset) {
     return TerminalEncoding::kAscii;
 }
 
+int TerminalEscapeDelayMsOf(const char* value) {
+    if (value == nullptr || *value == '\0') return kTerminalEscapeDelayMs;
+    int delay = 0;
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return kTerminalEscapeDelayMs;
+        delay = std::min(delay * 10 + (*c - '0'), kTerminalEscapeDelayLimitMs);  // clipped, never wrapped
+    }
+    return delay;
+}
+
 TerminalInputParser::TerminalInputParser(TerminalInputOptions options) : options_(options) {
     options_.pasteLimit = std::max<std::size_t>(options_.pasteLimit, 1);
 }
@@ -427,7 +437,7 @@ void TerminalInputParser::Csi(std::uint8_t byte) {
             return;
         }
         if (!sequenceTooLong_) CsiFinal(byte);
-        if (state_ != State::kPaste) alt_ = false;
+        alt_ = false;
         return;
     }
     // A control or a byte beyond ASCII cuts the sequence short: it is

@@ -45,6 +45,12 @@ struct TerminalInputOptions {
 // How long a caller waits for the rest of what is pending.
 inline constexpr int kTerminalEscapeDelayMs = 25;   // as curses' ESCDELAY
 inline constexpr int kTerminalPasteIdleMs = 1000;   // a paste comes in one burst
+inline constexpr int kTerminalEscapeDelayLimitMs = 10000;
+
+// The escape delay, in milliseconds, that an ESCDELAY setting asks for, as
+// curses programs take it; unset, empty or anything but digits gives the
+// default, and a longer one than kTerminalEscapeDelayLimitMs is cut to it.
+int TerminalEscapeDelayMsOf(const char* value);
 
 struct TerminalInputEvent {
     enum class Kind : std::uint8_t { kKey, kPaste };

@@ -347,6 +347,25 @@ TEST(EncodingNames, OfTheLocales) {
     }
 }
 
+TEST(EscapeDelay, FromTheSetting) {
+    struct Setting {
+        const char* value;
+        int delay;
+    };
+    for (const auto& [value, delay] : std::vector<Setting>{{nullptr, 25},
+                                                          {"", 25},
+                                                          {"0", 0},
+                                                          {"100", 100},
+                                                          {"10000", 10000},
+                                                          {"10001", 10000},
+                                                          {"99999999999999999999", 10000},
+                                                          {"-5", 25},
+                                                          {"25ms", 25},
+                                                          {" 50", 25}}) {
+        EXPECT_EQ(TerminalEscapeDelayMsOf(value), delay) << (value ? value : "unset");
+    }
+}
+
 // Whatever comes, in whatever pieces: no crash, no event from nowhere, and
 // what the parser holds stays small.
 TEST(RandomInput, NeverCrashesAndStaysBounded) {
