@@ -45,22 +45,20 @@ void CopyRows(std::uint8_t* buffer, int x, int y, int w, int h, const std::uint8
     }
 }
 
-// Eight bytes at a time: a byte of the image that is not 0 replaces the
-// destination's, a 0 keeps it.
+// Sixteen bytes at a time: a byte of the image that is not 0 replaces the
+// destination's, a 0 keeps it (the compiler's vector types: SSE2 on x86-64).
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
 void MaskRow(std::uint8_t* destination, const std::uint8_t* source, int count) {
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        std::uint64_t s;
-        std::memcpy(&s, source + i, 8);
-        if (s == 0) continue;
-        std::uint64_t d;
-        std::memcpy(&d, destination + i, 8);
-        const std::uint64_t nonZero = (((s & kLow7) + kLow7) | s) & kHigh;  // the high bit of each non-0 byte
-        const std::uint64_t mask = (nonZero >> 7) * 0xFF;
-        d = (s & mask) | (d & ~mask);
-        std::memcpy(destination + i, &d, 8);
+    for (; i + 16 <= count; i += 16) {
+        Bytes16 s;
+        std::memcpy(&s, source + i, sizeof s);
+        Bytes16 d;
+        std::memcpy(&d, destination + i, sizeof d);
+        const auto keep = reinterpret_cast<Bytes16>(s == 0);  // 0xFF where the image is transparent
+        d = (d & keep) | (s & ~keep);
+        std::memcpy(destination + i, &d, sizeof d);
     }
     for (; i < count; ++i) {
         if (source[i] != 0) destination[i] = source[i];
