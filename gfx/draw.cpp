@@ -5,6 +5,7 @@
 
 #include "gfx/gfx.h"
 #include "gfx/internal.h"
+#include "platform/pc.h"
 
 using gfx_detail::DrawingBuffer;
 using gfx_detail::Required;

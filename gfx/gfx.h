@@ -19,9 +19,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-
-#include "platform/pc.h"
 
 inline constexpr int GFX_WIDTH = 320;
 inline constexpr int GFX_HEIGHT = 200;

@@ -3,6 +3,7 @@
 
 #include "gfx/gfx.h"
 #include "gfx/internal.h"
+#include "platform/pc.h"
 
 using gfx_detail::Required;
 

@@ -3,6 +3,7 @@
 
 #include "gfx/gfx.h"
 #include "gfx/internal.h"
+#include "platform/pc.h"
 
 std::uint8_t* GfxBuffer = nullptr;
 std::uint8_t* GfxTextScreen = nullptr;

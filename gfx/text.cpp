@@ -4,6 +4,7 @@
 #include "gfx/font_record.h"
 #include "gfx/gfx.h"
 #include "gfx/internal.h"
+#include "platform/pc.h"
 
 using gfx_detail::DrawingBuffer;
 using gfx_detail::Required;

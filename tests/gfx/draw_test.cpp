@@ -10,10 +10,10 @@ protected:
     void SetUp() override {
         GfxTest::SetUp();
         GfxEnterGraphics();
-        block_.fill(0);
         GfxSetBuffer(block_.data());
     }
-    std::array<std::uint8_t, 64000> block_{};
+    // On the heap at its exact size, so that a write past it is caught under ASan.
+    std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(64000);
 };
 
 TEST_F(GfxDraw, LinesWriteTheirPixelsAndNotTheirEndPoint) {
@@ -36,7 +36,7 @@ TEST_F(GfxDraw, LinesWriteTheirPixelsAndNotTheirEndPoint) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
-        block_.fill(0);
+        std::ranges::fill(block_, 0);
         GfxLine(static_cast<std::int16_t>(c.x1), static_cast<std::int16_t>(c.y1), static_cast<std::int16_t>(c.x2),
                 static_cast<std::int16_t>(c.y2), 0x105);
         EXPECT_EQ(PointsNot(block_.data(), 0), c.points);
@@ -65,7 +65,7 @@ TEST_F(GfxDraw, MaskedCopiesLeaveZeroBytesTransparent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        block_.fill(0x33);
+        std::ranges::fill(block_, 0x33);
         GfxPutImageMasked(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), static_cast<std::int16_t>(c.w),
                           static_cast<std::int16_t>(c.h), c.image.data());
         EXPECT_EQ(PointsNot(block_.data(), 0x33), c.changed);
@@ -79,7 +79,7 @@ TEST_F(GfxDraw, ImageCopiesPlaceRowsAtPitch320) {
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i % 5);
     using Copy = void (*)(std::int16_t, std::int16_t, std::int16_t, std::int16_t, const std::uint8_t*);
     for (Copy copy : {Copy{GfxPutImage}, Copy{GfxPutImage4}, Copy{GfxPutImageSynced}, Copy{GfxPutImage4Synced}}) {
-        block_.fill(0x44);
+        std::ranges::fill(block_, 0x44);
         copy(100, 50, 6, 3, image.data());
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 6; ++c) EXPECT_EQ(block_[(50 + r) * 320 + 100 + c], image[r * 6 + c]);
@@ -184,7 +184,7 @@ TEST_F(GfxDraw, RectanglesLeavingThePictureAreClipped) {
     for (const auto& [copyName, copy] : copies) {
         for (const auto& c : cases) {
             SCOPED_TRACE(::testing::Message() << copyName << ", " << c.name);
-            block_.fill(0);
+            std::ranges::fill(block_, 0);
             // The image is copied to the heap at its exact size, so that a read past it is caught under ASan.
             const std::vector<std::uint8_t> exact(image.begin(), image.begin() + std::max(0, c.w) * std::max(0, c.h));
             copy(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), static_cast<std::int16_t>(c.w),
@@ -209,6 +209,8 @@ TEST_F(GfxDraw, RectanglesLeavingThePictureAreClipped) {
             for (int x = std::max(c.x, 0); x < std::min(c.x + c.w, 320); ++x) expected.emplace_back(x, y);
         }
         EXPECT_EQ(PointsNot(PcHeadlessPicture().data(), 0), expected);
+        // Video memory goes on past the picture to the end of its segment: nothing lands there either.
+        EXPECT_TRUE(std::all_of(PcVideoMemory() + 64000, PcVideoMemory() + PC_VIDEO_MEMORY_SIZE, [](auto b) { return b == 0; }));
     }
 }
 
