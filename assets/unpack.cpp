@@ -72,7 +72,9 @@ TableCheck CheckDecodeTable(std::span<const DecodeNode> table) {
             if (child < 1 || child > n) return {{PackedFault::kChildOutOfRange, k, child, n}};
         }
     }
-    if (table[0].IsLeaf()) return {{}, 1};
+    // Every walk steps from the root, so its childZero is read even when it
+    // is a leaf: 0 comes back to the root and yields it, others lead on.
+    if (table[0].IsLeaf() && table[0].childZero > n) return {{PackedFault::kChildOutOfRange, 0, table[0].childZero, n}};
 
     // Depth-first from the root: an inner entry met again while it is still
     // on the path is a loop. Height = longest walk, in steps, to a leaf.

@@ -289,22 +289,18 @@ bool PackedReport(Report& report, std::span<const std::uint8_t> bytes, bool verb
     if (!fault.empty()) fault.pop_back();
     if (tree) {
         // Each entry but the root the child of exactly one: a tree, nothing unreachable.
+        // (The root's children are read even when it is a leaf.)
         std::vector<int> parents(table.size(), 0);
-        for (const DecodeNode& node : table) {
-            if (node.IsLeaf()) continue;
-            ++parents[node.childOne];
-            ++parents[node.childZero];
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            if (k != 0 && table[k].IsLeaf()) continue;
+            ++parents[table[k].childOne];
+            ++parents[table[k].childZero];
         }
-        if (!table[0].IsLeaf()) {
-            for (std::size_t k = 1; k < table.size() && tree; ++k) {
-                if (parents[k] != 1) {
-                    tree = false;
-                    fault = "entry " + std::to_string(k) + " is the child of " + std::to_string(parents[k]) + " entries";
-                }
+        for (std::size_t k = 1; k < table.size() && tree; ++k) {
+            if (parents[k] != 1) {
+                tree = false;
+                fault = "entry " + std::to_string(k) + " is the child of " + std::to_string(parents[k]) + " entries";
             }
-        } else if (table.size() > 1) {
-            tree = false;
-            fault = "the root is a leaf, so entries 1 to " + std::to_string(table.size() - 1) + " are never reached";
         }
     }
     report.Rule(tree, "1: the entries form a tree under entry 0, every walk ending at a leaf", fault);

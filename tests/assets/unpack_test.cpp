@@ -69,6 +69,15 @@ TEST(Decode, SingleEntryTableYieldsItsValueForEveryBit) {
     EXPECT_EQ(outcome.streamUsed, 3u);
 }
 
+TEST(Decode, ARootLeafStillStepsToItsChildZero) {
+    // A 1 bit comes back to the root and yields it; a 0 bit leads to entry 1.
+    const std::vector<DecodeNode> table = {{0x41, 0, 1}, {0x42, 0, 0}};
+    ASSERT_TRUE(CheckDecodeTable(table).problem.Ok());
+    Bytes output(8);
+    EXPECT_TRUE(DecodeBoth(table, {0xA5}, output).problem.Ok());
+    EXPECT_EQ(output, (Bytes{'A', 'B', 'A', 'B', 'B', 'A', 'B', 'A'}));
+}
+
 TEST(Decode, AStreamThatEndsEarlyIsRefused) {
     // Without the refusal the old unpacker filled the rest from 1 bits ('A').
     Bytes output(12, 0);
@@ -119,6 +128,9 @@ TEST(TableCheck, RefusesWhatWouldReadOutOfBoundsOrNeverEnd) {
         {"a loop of two", {{0, 1, 3}, {0, 2, 3}, {0, 1, 3}, {8, 0, 0}}, {PackedFault::kCycle, 1}},
     };
     for (const Case& c : cases) EXPECT_EQ(CheckDecodeTable(c.table).problem, c.expected) << c.what;
+    // A root leaf's childZero is still stepped to.
+    EXPECT_EQ(CheckDecodeTable(std::vector<DecodeNode>{{0x41, 0, 5}}).problem,
+              (PackedProblem{PackedFault::kChildOutOfRange, 0, 5, 0}));
     // Two inner entries that share a child end every walk: not a loop.
     const TableCheck shared = CheckDecodeTable(std::vector<DecodeNode>{{0, 1, 2}, {0, 3, 3}, {0, 3, 3}, {8, 0, 0}});
     EXPECT_TRUE(shared.problem.Ok());
