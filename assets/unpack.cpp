@@ -133,38 +133,90 @@ DecodeOutcome DecodeByTreeWalk(std::span<const DecodeNode> table, std::span<cons
 namespace {
 
 // The fast decoder looks the next kLookupBits bits of the stream up in a
-// table built from the tree: each entry holds the bytes of up to eight whole
-// codes that start at the root and fit in those bits, and how many bits they
-// take. Codes longer than the lookup continue bit by bit from the entry's node.
+// table built from the tree: each entry holds the bytes of the whole codes
+// that start at the root and fit in those bits (at most one per bit), and how
+// many bits they take. Codes longer than the lookup continue bit by bit from
+// the entry's node.
 constexpr int kLookupBits = 11;
-constexpr std::size_t kMaxPerLookup = 8;
+constexpr std::size_t kMaxPerLookup = 12;  // room for kLookupBits one-bit codes
+static_assert(kLookupBits <= static_cast<int>(kMaxPerLookup));
 
+// 16 bytes, stored whole into the output, which then advances by count: the
+// bytes past the codes are overwritten by what follows.
 struct LookupEntry {
-    std::uint64_t bytes = 0;  // byte i in bits 8i to 8i + 7
+    std::array<std::uint8_t, kMaxPerLookup> bytes{};
     std::uint8_t count = 0;
-    std::uint8_t bits = 0;    // bits of the whole codes, or kLookupBits when count is 0
-    std::uint16_t node = 0;   // where the walk stands after kLookupBits bits, when count is 0
+    std::uint8_t bits = 0;   // bits of the whole codes, or kLookupBits when count is 0
+    std::uint16_t node = 0;  // where the walk stands after kLookupBits bits, when count is 0
 };
+constexpr std::size_t kEntryStore = sizeof(LookupEntry);
+static_assert(kEntryStore == 16);
+// Lookups between two refills of the 57-bit window.
+constexpr int kLookupsPerRefill = 57 / kLookupBits;
 
-using LookupTable = std::array<LookupEntry, std::size_t{1} << kLookupBits>;
+// Entries for patterns of r bits at (1 << r) + pattern, r from 0 to
+// kLookupBits; the decoder looks up the last level.
+using LookupTable = std::array<LookupEntry, std::size_t{2} << kLookupBits>;
+constexpr std::size_t kLookupLevel = std::size_t{1} << kLookupBits;
 
+// The first code of each kLookupBits-bit pattern: its byte and length, or,
+// for a code longer than the pattern, length 0 and the node reached.
+struct FirstCode {
+    std::uint8_t byte = 0;
+    std::uint8_t length = 0;
+    std::uint16_t node = 0;
+};
+using FirstCodes = std::array<FirstCode, std::size_t{1} << kLookupBits>;
+
+// Down the tree to kLookupBits steps, filling each leaf's run of patterns.
+// A checked table has no loop, and the depth is bounded, so this ends.
+void FillFirstCodes(std::span<const DecodeNode> table, FirstCodes& first, std::uint16_t node, std::size_t code,
+                    int depth) {
+    for (const int bit : {1, 0}) {
+        const std::uint16_t child = bit ? table[node].childOne : table[node].childZero;
+        const std::size_t childCode = (code << 1) | static_cast<std::size_t>(bit);
+        const int childDepth = depth + 1;
+        if (table[child].IsLeaf()) {
+            const std::size_t from = childCode << (kLookupBits - childDepth);
+            const FirstCode leaf{static_cast<std::uint8_t>(table[child].value & 0xFF),
+                                 static_cast<std::uint8_t>(childDepth), 0};
+            std::fill_n(first.begin() + static_cast<std::ptrdiff_t>(from), std::size_t{1} << (kLookupBits - childDepth),
+                        leaf);
+        } else if (childDepth == kLookupBits) {
+            first[childCode] = {0, 0, child};
+        } else {
+            FillFirstCodes(table, first, child, childCode, childDepth);
+        }
+    }
+}
+
+// Built from the short end: the codes that fit in the last r bits of a
+// pattern are its first code followed by the codes that fit in the r - l
+// bits after it, so each entry is one first-code look-up and one copy.
 void BuildLookup(std::span<const DecodeNode> table, LookupTable& lookup) {
-    for (std::size_t index = 0; index < lookup.size(); ++index) {
-        LookupEntry entry;
-        std::uint16_t node = 0;
-        for (int bit = kLookupBits - 1, taken = 1; bit >= 0; --bit, ++taken) {
-            node = ((index >> bit) & 1) ? table[node].childOne : table[node].childZero;
-            if (!table[node].IsLeaf()) continue;
-            entry.bytes |= std::uint64_t{static_cast<std::uint8_t>(table[node].value & 0xFF)} << (8 * entry.count);
-            entry.bits = static_cast<std::uint8_t>(taken);
-            node = 0;
-            if (++entry.count == kMaxPerLookup) break;
+    FirstCodes first;
+    FillFirstCodes(table, first, 0, 0, 0);
+    lookup[1] = LookupEntry{};  // r = 0: no code fits
+    for (int r = 1; r <= kLookupBits; ++r) {
+        for (std::size_t pattern = 0; pattern < (std::size_t{1} << r); ++pattern) {
+            const FirstCode& code = first[pattern << (kLookupBits - r)];
+            LookupEntry& entry = lookup[(std::size_t{1} << r) + pattern];
+            if (code.length == 0 || code.length > r) {
+                entry = LookupEntry{};
+                if (r == kLookupBits) {
+                    entry.bits = kLookupBits;
+                    entry.node = code.node;
+                }
+                continue;
+            }
+            const int rest = r - code.length;
+            const LookupEntry& after = lookup[(std::size_t{1} << rest) + (pattern & ((std::size_t{1} << rest) - 1))];
+            entry.bytes[0] = code.byte;
+            std::memcpy(entry.bytes.data() + 1, after.bytes.data(), kMaxPerLookup - 1);
+            entry.count = static_cast<std::uint8_t>(1 + after.count);
+            entry.bits = static_cast<std::uint8_t>(code.length + after.bits);
+            entry.node = 0;
         }
-        if (entry.count == 0) {
-            entry.bits = kLookupBits;
-            entry.node = node;
-        }
-        lookup[index] = entry;
     }
 }
 
@@ -236,24 +288,22 @@ DecodeOutcome DecodePackedStream(std::span<const DecodeNode> table, std::span<co
     };
 
     bool streamLeft = true;
-    // While eight bytes of room are left an entry is stored whole; it holds
-    // no more codes than bits, so the window always covers the bits it takes.
-    while (remaining >= kMaxPerLookup) {
+    // Each refill leaves at least 57 bits while the stream lasts, enough for
+    // kLookupsPerRefill lookups; each entry's bits lie within the window.
+    constexpr std::size_t kRoom = kEntryStore * kLookupsPerRefill;
+    while (streamLeft && remaining >= kRoom) {
         reader.Refill();
-        if (reader.Available() < kLookupBits) break;
-        const LookupEntry& entry = lookup[reader.Peek(kLookupBits)];
-        reader.Consume(entry.bits);
-        if (entry.count != 0) {
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(out, &entry.bytes, kMaxPerLookup);
-            } else {
-                for (std::size_t i = 0; i < kMaxPerLookup; ++i) out[i] = static_cast<std::uint8_t>(entry.bytes >> (8 * i));
+        if (reader.Available() < kLookupBits * kLookupsPerRefill) break;
+        for (int i = 0; i < kLookupsPerRefill; ++i) {
+            const LookupEntry& entry = lookup[kLookupLevel + reader.Peek(kLookupBits)];
+            reader.Consume(entry.bits);
+            if (entry.count == 0) {
+                streamLeft = walk(entry.node);
+                break;
             }
+            std::memcpy(out, &entry, kEntryStore);
             out += entry.count;
             remaining -= entry.count;
-        } else if (!walk(entry.node)) {
-            streamLeft = false;
-            break;
         }
     }
     // The last few bytes, and the end of the stream, bit by bit.
