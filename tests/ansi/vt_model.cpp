@@ -141,7 +141,7 @@ void Terminal::Control(char c) {
             LineFeed();
             break;
         case '\b':
-            if (!pending_) column_ = std::max(0, column_ - 1);
+            column_ = std::max(0, column_ - 1);  // from the last column also when a wrap is pending, as xterm
             pending_ = false;
             break;
         case '\x0e': shifted_ = true; break;
