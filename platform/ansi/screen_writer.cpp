@@ -252,7 +252,14 @@ void ScreenWriter::DrawCell(std::string& out, int row, int column) {
     }
     const auto i = Index(row, column);
     MoveTo(out, terminalRow, terminalColumn);
-    Emit(out, want_[i]);
+    // A blank before a glyph to be drawn next in the same background takes
+    // the glyph's whole pen at once.
+    const Pen* next = nullptr;
+    if (column + 1 < kScreenColumns && (!known_[i + 1] || !Same(shown_[i + 1], want_[i + 1])) &&
+        !glyphs_[want_[i + 1].glyph].blank) {
+        next = &want_[i + 1].pen;
+    }
+    Emit(out, want_[i], next);
     shown_[i] = want_[i];
     known_[i] = true;
     Advance(1);
@@ -318,9 +325,15 @@ void ScreenWriter::DrawBottomRight(std::string& out, int row, int column) {
     known_[i - 1] = true;
 }
 
-void ScreenWriter::Emit(std::string& out, const Cell& cell) {
+void ScreenWriter::Emit(std::string& out, const Cell& cell, const Pen* next) {
     const auto& glyph = glyphs_[cell.glyph];
-    if (!PenFits(cell.pen, glyph.blank)) SetPen(out, cell.pen, glyph.blank);
+    if (!PenFits(cell.pen, glyph.blank)) {
+        if (glyph.blank && next != nullptr && BlankSame(*next, cell.pen)) {
+            SetPen(out, *next, false);
+        } else {
+            SetPen(out, cell.pen, glyph.blank);
+        }
+    }
     if (useAcs_ && !glyph.neutral && (!acsKnown_ || acs_ != glyph.acs)) {
         out += glyph.acs ? caps_.enterAcs : caps_.exitAcs;
         acs_ = glyph.acs;

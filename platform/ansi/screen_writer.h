@@ -103,7 +103,7 @@ private:
     void ShowNotice(std::string& out);
     void DrawCell(std::string& out, int row, int column);
     void DrawBottomRight(std::string& out, int row, int column);
-    void Emit(std::string& out, const Cell& cell);
+    void Emit(std::string& out, const Cell& cell, const Pen* next = nullptr);
     int RunLength(int row, int column) const;
     void Advance(int count);
     void SetPen(std::string& out, const Pen& want, bool blank);
