@@ -271,7 +271,9 @@ void ScreenWriter::DrawCell(std::string& out, int row, int column) {
     }
     const auto& bytes = glyphs_[want_[i].glyph].bytes;
     const std::string repeat = "\x1b[" + std::to_string(run) + "b";
-    out += ansiRepeat_ && repeat.size() < bytes.size() * static_cast<std::size_t>(run) ? repeat : Repeat(bytes, run);
+    // Only a one-byte glyph is repeated: tmux, for one, repeats no UTF-8.
+    const bool repeatable = ansiRepeat_ && bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < 0x80;
+    out += repeatable && repeat.size() < static_cast<std::size_t>(run) ? repeat : Repeat(bytes, run);
     Advance(run);
 }
 

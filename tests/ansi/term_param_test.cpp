@@ -14,9 +14,23 @@ namespace {
 
 using pc_ansi::ScreenCaps;
 
+// The xterm-256color entry loaded for the test, and let go after it.
+struct XtermEntry {
+    XtermEntry() {
+        int status = 0;
+        loaded = setupterm(const_cast<char*>("xterm-256color"), -1, &status) == OK;
+    }
+    ~XtermEntry() {
+        if (loaded) del_curterm(cur_term);
+    }
+    XtermEntry(const XtermEntry&) = delete;
+    XtermEntry& operator=(const XtermEntry&) = delete;
+    bool loaded = false;
+};
+
 TEST(TermParam, AgreesWithNcursesOnXtermStrings) {
-    int status = 0;
-    ASSERT_EQ(setupterm(const_cast<char*>("xterm-256color"), -1, &status), OK);
+    const XtermEntry entry;
+    ASSERT_TRUE(entry.loaded);
     for (const char* name : {"cup", "cuf", "cub", "cuu", "cud", "hpa", "vpa", "ich", "ech", "setaf", "setab"}) {
         const char* text = tigetstr(name);
         ASSERT_TRUE(text != nullptr && text != reinterpret_cast<char*>(-1)) << name;
@@ -32,8 +46,8 @@ TEST(TermParam, AgreesWithNcursesOnXtermStrings) {
 }
 
 TEST(TermParam, TheXtermRecordMatchesTheTerminfoEntry) {
-    int status = 0;
-    ASSERT_EQ(setupterm(const_cast<char*>("xterm-256color"), -1, &status), OK);
+    const XtermEntry entry;
+    ASSERT_TRUE(entry.loaded);
     const auto caps = ScreenCaps::Xterm256Color();
     const auto cap = [](const char* name) {
         const char* text = tigetstr(name);
