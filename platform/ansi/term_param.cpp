@@ -167,13 +167,13 @@ private:
 
     // %[[:]flags][width[.precision]][doxXs]
     bool Format() {
-        std::string spec = "%";
+        std::string format = "%";
         if (text_[at_] == ':') ++at_;
-        while (at_ < text_.size() && std::string_view("-+# ").find(text_[at_]) != std::string_view::npos) spec += text_[at_++];
+        while (at_ < text_.size() && std::string_view("-+# ").find(text_[at_]) != std::string_view::npos) format += text_[at_++];
         int digits = 0;
         while (at_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[at_])) != 0 || text_[at_] == '.')) {
             if (++digits > 6) return false;  // no width worth a terminal's while
-            spec += text_[at_++];
+            format += text_[at_++];
         }
         if (at_ >= text_.size()) return false;
         const char conversion = text_[at_++];
@@ -182,11 +182,11 @@ private:
             return true;
         }
         if (std::string_view("doxX").find(conversion) == std::string_view::npos) return false;
-        spec += conversion;
+        format += conversion;
         std::array<char, 64> buffer{};
         const Value v = Pop();
-        const int length = conversion == 'd' ? std::snprintf(buffer.data(), buffer.size(), spec.c_str(), static_cast<int>(v))
-                                             : std::snprintf(buffer.data(), buffer.size(), spec.c_str(), static_cast<unsigned>(v));
+        const int length = conversion == 'd' ? std::snprintf(buffer.data(), buffer.size(), format.c_str(), static_cast<int>(v))
+                                             : std::snprintf(buffer.data(), buffer.size(), format.c_str(), static_cast<unsigned>(v));
         if (length > 0) out_.append(buffer.data(), std::min(static_cast<std::size_t>(length), buffer.size() - 1));
         return true;
     }
