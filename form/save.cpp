@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "form/form.h"
-#include "form/unique_fd.h"
+#include "platform/unique_fd.h"
 #include "platform/pc.h"
 
 AnswerRecord answerRecord{};
@@ -47,16 +47,6 @@ private:
     std::string path_;
 };
 
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = fileWriter(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // What a plain create would give: an earlier form keeps its permissions, a
 // new one gets 0666 less the umask.
 mode_t ModeFor(const char* path) {
@@ -77,7 +67,7 @@ bool ReplaceFile(const char* path, std::span<const std::uint8_t> bytes) {
     if (fd.Get() < 0) return false;
     TemporaryFile temporary(pattern);
     if (::fchmod(fd.Get(), ModeFor(path)) != 0) return false;
-    if (!WriteAll(fd.Get(), bytes)) return false;
+    if (!WriteAll(fd.Get(), bytes.data(), bytes.size(), fileWriter)) return false;
     if (::fsync(fd.Get()) != 0) return false;
     if (!fd.Close()) return false;
     if (::rename(temporary.Path().c_str(), path) != 0) return false;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/pc.h"
+#include "platform/pc_start.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ int main(int argc, char** argv) {
             std::fclose(file);
         }
     }
-    g_text = PcTextMemory(PC_TEXT_SEGMENT_COLOR);
+    PcStart();
+    g_text = PcTextMemory(((PcEquipmentWord() >> 4) & 3) == 3 ? PC_TEXT_SEGMENT_MONO : PC_TEXT_SEGMENT_COLOR);
+    if (g_text == nullptr) return 4;
     DrawCells();
     PcSetCursorPos(0, 6);
 
