@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 
 #include "form/form.h"
 #include "form/resources.h"
@@ -140,4 +141,24 @@ int RunForm() {
     }
     EndForm();
     return 0;
+}
+
+void ResetForm() {
+    formRunning = 1;
+    saveOnExit = 1;
+    savedCursorShape = 0;
+    aliasMessageShown = false;
+    currentField = 1;
+    redrawNeeded = 1;
+    workPage = TextPage{};
+    cleanPage = TextPage{};
+    for (int number = 1; number <= FIELD_COUNT; ++number) {
+        std::memset(FieldValue(number), 0, static_cast<std::size_t>(FIELD_TABLE[number - 1].maxLength + 1));
+    }
+    answerRecord.fill(0);
+    formFileName.fill(0);
+    saveScratch.fill(0);
+    formBackground = FORM_BACKGROUND_STORED;
+    closingMessage = CLOSING_MESSAGE_STORED;
+    SetFormFileWriter(nullptr);
 }
