@@ -20,26 +20,32 @@ Keyboard::Keyboard(std::vector<std::unique_ptr<KeySource>> sources, Options opti
     : sources_(std::move(sources)), hungUp_(sources_.size(), false), options_(std::move(options)) {}
 
 bool Keyboard::Poll() {
-    if (buffer_.empty()) TakeFromAll();
+    if (buffer_.empty()) TakeFromUnwaitable();
     if (buffer_.empty()) {
         if (options_.pollEndsToo && AllEnded()) WhenEnded();
-        Gather(options_.idleWaitMs);
+        // An idle poll costs one poll(): the sources are asked only when
+        // their descriptors say something came. The first poll that finds
+        // nothing returns at once, so that what the program does next (its
+        // first screen, say) is not held back; the ones after it yield.
+        Gather(pollFoundNothing_ ? options_.idleWaitMs : 0, false);
     }
+    pollFoundNothing_ = buffer_.empty();
     return !buffer_.empty();
 }
 
 std::uint8_t Keyboard::Wait() {
-    if (buffer_.empty()) TakeFromAll();
+    if (buffer_.empty()) TakeFromUnwaitable();
     while (buffer_.empty()) {
         if (AllEnded()) WhenEnded();
-        Gather(kWakeMs);
+        Gather(kWakeMs, true);
     }
     const auto byte = buffer_.front();
     buffer_.pop_front();
+    pollFoundNothing_ = false;
     return byte;
 }
 
-void Keyboard::Gather(int timeoutMs) {
+void Keyboard::Gather(int timeoutMs, bool askAllAfterTimeout) {
     std::vector<pollfd> ready;
     std::vector<std::size_t> which;
     for (std::size_t i = 0; i < sources_.size(); ++i) {
@@ -49,10 +55,15 @@ void Keyboard::Gather(int timeoutMs) {
         which.push_back(i);
     }
     const int found = ::poll(ready.data(), ready.size(), timeoutMs);
-    if (found <= 0) {
-        // Timed out or interrupted by a signal: every source is asked, as a
-        // signal may have brought news (curses reports a resize as a key).
+    if (found < 0 || (found == 0 && askAllAfterTimeout)) {
+        // Interrupted by a signal, or a long wait over: every source is
+        // asked, as a signal may have brought news (curses reports a resize
+        // as a key).
         if (found == 0 || errno == EINTR) TakeFromAll();
+        return;
+    }
+    if (found == 0) {
+        TakeFromUnwaitable();
         return;
     }
     // In the sources' order: within one wake there is no telling which came first.
@@ -64,6 +75,10 @@ void Keyboard::Gather(int timeoutMs) {
         // on it again would spin.
         if ((ready[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && buffer_.size() == before) hungUp_[which[i]] = true;
     }
+    TakeFromUnwaitable();
+}
+
+void Keyboard::TakeFromUnwaitable() {
     for (const auto& source : sources_) {
         if (source->KeyReadyFd() < 0) source->TakeKeys(buffer_);
     }

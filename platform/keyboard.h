@@ -29,7 +29,8 @@ public:
     Keyboard() = default;
     Keyboard(std::vector<std::unique_ptr<KeySource>> sources, Options options);
 
-    // A key byte waiting? Never waits for a key; may yield for a moment.
+    // A key byte waiting? Never waits for a key; polled again and again
+    // without one, it yields the processor for a moment each time.
     bool Poll();
     // Waits for the next key byte, on all sources' descriptors at once.
     std::uint8_t Wait();
@@ -38,9 +39,12 @@ public:
 
 private:
     // Waits up to timeoutMs for a source to become readable, then takes
-    // what the ready ones (all of them, after a signal or a timeout) have.
-    void Gather(int timeoutMs);
+    // what the ready ones (all of them after a signal, and after a timeout
+    // when asked to) have.
+    void Gather(int timeoutMs, bool askAllAfterTimeout);
     void TakeFromAll();
+    // The sources without a descriptor: their keys are taken at every look.
+    void TakeFromUnwaitable();
     bool AllEnded() const;
     void WhenEnded();
 
@@ -48,6 +52,7 @@ private:
     std::vector<bool> hungUp_;
     Options options_;
     std::deque<std::uint8_t> buffer_;
+    bool pollFoundNothing_ = false;
 };
 
 }  // namespace pc_detail
