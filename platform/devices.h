@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 
 #include "platform/pc.h"
@@ -61,6 +62,19 @@ public:
     virtual void TakeKeys(std::deque<std::uint8_t>& into) = 0;
     // No key will ever come from here again (a script run dry, input ended).
     virtual bool Ended() const { return false; }
+};
+
+// Any object that offers KeyReadyFd() and TakeKeys(into) (a window, which
+// is a picture display too) as a key source, shared with its other roles.
+template <typename Keys>
+class SharedKeySource final : public KeySource {
+public:
+    explicit SharedKeySource(std::shared_ptr<Keys> keys) : keys_(std::move(keys)) {}
+    int KeyReadyFd() const override { return keys_->KeyReadyFd(); }
+    void TakeKeys(std::deque<std::uint8_t>& into) override { keys_->TakeKeys(into); }
+
+private:
+    std::shared_ptr<Keys> keys_;
 };
 
 class Speaker {

@@ -122,4 +122,20 @@ TEST_F(KeyboardTest, ASourceThatHangsUpIsNoLongerWaitedOn) {
     EXPECT_THROW(PcReadKey(), Ended);
 }
 
+// What a window offers: its own descriptor and keys, not a KeySource.
+struct WindowLike {
+    PipeKeys pipe;
+    int KeyReadyFd() const { return pipe.KeyReadyFd(); }
+    void TakeKeys(std::deque<std::uint8_t>& into) { pipe.TakeKeys(into); }
+};
+
+TEST_F(KeyboardTest, AnObjectWithKeysDropsInAsAKeySource) {
+    auto window = std::make_shared<WindowLike>();
+    pc_detail::Backend::Parts parts;
+    parts.keys.push_back(std::make_unique<pc_detail::SharedKeySource<WindowLike>>(window));
+    pc_detail::InstallBackend(std::make_unique<pc_detail::Backend>(std::move(parts)));
+    window->pipe.Type("w");
+    EXPECT_EQ(PcReadKey(), 'w');
+}
+
 }  // namespace
