@@ -22,6 +22,9 @@ void HandleKey();
 std::uint16_t ReadKey();
 void EndForm();
 int RunForm();  // StartForm, the main loop, EndForm; the program's exit status
+// The program's data as at program start, for tests: globals, answers,
+// stored blocks scrambled again, the file writer back to ::write.
+void ResetForm();
 void RedrawForm();  // compose the form on workPage and show it with one copy
 
 // Fields.

@@ -154,3 +154,24 @@ int RunForm() {
     EndForm();
     return saveOnExit ? 0 : 1;  // a failed save has ended the program already
 }
+
+void ResetForm() {
+    formRunning = 1;
+    saveOnExit = 1;
+    savedCursorShape = 0;
+    refusalShown = false;
+    currentField = 1;
+    redrawNeeded = 1;
+    workPage = TextPage{};
+    cleanPage = TextPage{};
+    for (int number = 1; number <= FIELD_COUNT; ++number) {
+        std::memset(FieldValue(number), 0, static_cast<std::size_t>(FIELD_TABLE[number - 1].maxLength + 1));
+    }
+    answerRecord.fill(0);
+    formFileName.fill(0);
+    saveScratch.fill(0);
+    formBackground = FORM_BACKGROUND_STORED;
+    closingMessage = CLOSING_MESSAGE_STORED;
+    SetFormFileWriter(nullptr);
+    CancelSave();
+}

@@ -9,6 +9,7 @@
 
 #include "form/form.h"
 #include "platform/pc.h"
+#include "platform/pc_start.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
             if (!codePage) return WrongCodePage("CF_CODEPAGE", setting);
         }
     }
+    PcStart();
     if (codePage) PcSetCodePage(*codePage);
     PcExit(RunForm());
 }

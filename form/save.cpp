@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "form/form.h"
-#include "form/unique_fd.h"
+#include "platform/unique_fd.h"
 #include "platform/pc.h"
 
 AnswerRecord answerRecord{};
@@ -42,20 +42,6 @@ std::string NameBytes() {
         name += c == '/' ? '_' : c;
     }
     return name + ".frm";
-}
-
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = fileWriter(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return false;
-        if (written == 0) {
-            errno = EIO;  // a write that makes no progress would loop for ever
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 // What a plain create would give: an earlier form keeps its permissions, a
@@ -136,7 +122,7 @@ public:
 
 private:
     int CommitSteps(std::span<const std::uint8_t> bytes) {
-        if (!WriteAll(fd_.Get(), bytes)) return errno;
+        if (!WriteAll(fd_.Get(), bytes.data(), bytes.size(), fileWriter)) return errno;
         // In place, an earlier form may have been longer.
         if (temporaryPath_.empty() && ::ftruncate(fd_.Get(), static_cast<off_t>(bytes.size())) != 0) return errno;
         if (::fsync(fd_.Get()) != 0) return errno;

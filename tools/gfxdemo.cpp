@@ -18,6 +18,7 @@
 
 #include "gfx/gfx.h"
 #include "platform/pc_headless.h"
+#include "platform/pc_start.h"
 #include "platform/picture_png.h"
 
 namespace {
@@ -289,6 +290,7 @@ int main(int argc, char** argv) {
         return app.exit(error) == 0 ? 0 : 2;
     }
 
+    if (!options.headless) PcStart();
     if (options.headless) {
         PcHeadlessStart();
         std::error_code error;

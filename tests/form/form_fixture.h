@@ -20,25 +20,7 @@
 #include "support/textpage_fixture.h"
 
 // The program's data as it is at program start.
-inline void ResetFormProgram() {
-    formRunning = 1;
-    saveOnExit = 1;
-    savedCursorShape = 0;
-    currentField = 1;
-    redrawNeeded = 1;
-    workPage = TextPage{};
-    cleanPage = TextPage{};
-    for (int number = 1; number <= FIELD_COUNT; ++number) {
-        std::memset(FieldValue(number), 0, static_cast<std::size_t>(FIELD_TABLE[number - 1].maxLength + 1));
-    }
-    answerRecord.fill(0);
-    formFileName.fill(0);
-    saveScratch.fill(0);
-    formBackground = FORM_BACKGROUND_STORED;
-    closingMessage = CLOSING_MESSAGE_STORED;
-    SetFormFileWriter(nullptr);
-    CancelSave();
-}
+inline void ResetFormProgram() { ResetForm(); }
 
 class FormTest : public TextPageTest {
 protected:

@@ -1,6 +1,8 @@
-// The terminal backend's translations, kept free of the terminal itself so
-// that they can be checked on tables: keys into PC key bytes, the PC cursor
-// shape into a terminal cursor style, PC attributes into curses colours.
+// The terminal backend's translations, kept free of the terminal and of
+// curses so that they can be checked on tables: typed characters into PC key
+// bytes, the PC cursor shape into a terminal cursor style, PC attributes into
+// terminal colours. The curses key codes have an adapter of their own
+// (curses_keys.h).
 #pragma once
 
 #include <array>
@@ -11,9 +13,10 @@
 
 namespace pc_detail {
 
-// A key as curses delivers it from wget_wch: a function key code (KEY_UP,
-// KEY_F(1), ...) when isKeyCode, else a wide character.
-PcKeyBytes PcBytesOfTerminalKey(bool isKeyCode, std::uint32_t code, PcCodePageId codePage);
+// A character typed on the terminal (a wide character, controls included):
+// Enter and Backspace in every form terminals send them, the rest through
+// the code page; nothing for what the PC keyboard cannot type.
+PcKeyBytes PcBytesOfTerminalCharacter(char32_t character, PcCodePageId codePage);
 
 enum class TerminalCursorStyle { kHidden, kUnderline, kBlock };
 
@@ -25,18 +28,25 @@ TerminalCursorStyle CursorStyleOf(std::uint16_t shape);
 // The DECSCUSR parameter for a visible style (blinking, like the PC's).
 int DecscusrOf(TerminalCursorStyle style);
 
+// The terminal's colour numbers (setaf, and curses' COLOR_*): the ANSI order.
+enum TerminalColour : short {
+    kTerminalBlack, kTerminalRed, kTerminalGreen, kTerminalYellow,
+    kTerminalBlue, kTerminalMagenta, kTerminalCyan, kTerminalWhite,
+    kTerminalBright = 8,  // added for the bright eight of a 16-colour terminal
+};
+
 // How an attribute byte is drawn on a terminal with that many colours.
 struct TerminalLook {
-    short foreground;  // curses colour number
+    short foreground;  // terminal colour number
     short background;
     bool bold;         // stands in for bright foregrounds on 8-colour terminals
     bool blink;
     bool operator==(const TerminalLook&) const = default;
 };
 
-// The curses colour number of a PC colour 0-7 (PC order: black, blue, green,
-// cyan, red, magenta, brown, light grey; curses swaps red and blue).
-short CursesColourOf(int pcColour);
+// The terminal colour number of a PC colour 0-7 (PC order: black, blue,
+// green, cyan, red, magenta, brown, light grey; the terminal swaps red and blue).
+short TerminalColourOf(int pcColour);
 
 TerminalLook LookOf(std::uint8_t attribute, int terminalColours);
 
