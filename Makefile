@@ -1,5 +1,5 @@
-# Quick start: `make run` starts the form, `make test` runs every test.
-# Both install what is missing from Debian's packages first.
+# Quick start: `make run` builds and starts the form, `make test` runs every
+# test. Both install what is missing from Debian's packages first.
 
 MAKEFLAGS += --no-print-directory
 
@@ -7,6 +7,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAIN_PROGRAM ?= $(BUILD_DIR)/form/composer-form
+ARGS ?=
 
 .PHONY: all deps build run test install clean
 
@@ -16,11 +17,18 @@ deps:
 	@scripts/install-deps build test
 
 build: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCF_BUILD_TESTS=ON >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	@$(MAIN_PROGRAM)
+# Only the form and what it stands on: no test packages, no tests built. A
+# build directory made before keeps its settings. The form runs in the
+# directory make was started from, so the answers are saved there.
+run:
+	@scripts/install-deps build
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DCF_BUILD_TESTS=OFF) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target composer-form
+	@$(MAIN_PROGRAM) $(ARGS)
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 
 #include "form/fields.h"
@@ -21,6 +22,9 @@ void HandleKey();
 std::uint16_t ReadKey();
 void EndForm();
 int RunForm();  // StartForm, the main loop, EndForm; the program's exit status
+// The program's data as at program start, for tests: globals, answers,
+// stored blocks scrambled again, the file writer back to ::write.
+void ResetForm();
 void RedrawForm();  // compose the form on workPage and show it with one copy
 
 // Fields.
@@ -38,6 +42,11 @@ void BuildFileName();
 void FillAnswerRecord();
 void SaveForm();
 const char* FormFileName();  // the name BuildFileName made, UTF-8
+std::string FormFileNameOnScreen();  // the same name in the display's code page
+// Makes the form file ready for SaveForm while the applicant is still on the
+// form: 0, or the errno that stops it from being created. Needs an alias.
+int PrepareSave();
+void CancelSave();  // gives up what PrepareSave made ready
 // True when the alias holds a character other than a blank: without one the
 // form cannot be saved.
 bool AliasGiven();

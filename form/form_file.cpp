@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "form/scrambler.h"
-#include "form/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace {
 

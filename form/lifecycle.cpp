@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "form/form.h"
 #include "form/resources.h"
@@ -21,10 +23,11 @@ static_assert(sizeof(kQuitPrompt) - 1 == 61);
 // Said while the applicant can still mend it, on one line of the screen.
 constexpr char kNoAliasMessage[] = "ERROR : Cannot save! You MUST fill in an alias in order save the file";
 static_assert(sizeof(kNoAliasMessage) - 1 <= 80);
+constexpr char kCreateErrorMessage[] = "ERROR : Cannot create file for output";
 
-// The missing-alias line is longer than the quit prompt: while it stands,
-// the prompt would leave its end showing.
-bool aliasMessageShown = false;
+// A refusal line may be longer than the quit prompt: while it stands, the
+// prompt would leave its end showing.
+bool refusalShown = false;
 
 // Writes a line on row 23 of the screen itself, never on workPage, so the
 // next redraw takes it away.
@@ -37,7 +40,7 @@ void SayOnScreen(const char* text) {
 }
 
 void QuitPrompt() {
-    if (aliasMessageShown) RedrawForm();
+    if (refusalShown) RedrawForm();
     SayOnScreen(kQuitPrompt);
     const auto key = ReadKey();
     if (key == 'y' || key == 'Y') {
@@ -48,20 +51,34 @@ void QuitPrompt() {
     redrawNeeded = 1;  // the key only declines
 }
 
-// S without an alias: nothing could be saved, so the form stays, with the
-// alias current and the reason on the screen until the next redraw.
-void RefuseSaveWithoutAlias() {
+// S that could not save (no alias, or a form file that cannot be created):
+// the form stays, with the alias current, so another alias or a mended
+// directory lets the next S save; the reason stands until the next redraw.
+void RefuseSave(std::string line) {
     currentField = 1;
     RedrawForm();
-    SayOnScreen(kNoAliasMessage);
-    aliasMessageShown = true;
+    if (line.size() > 80) line.resize(80);  // one row, never wrapped into the next
+    SayOnScreen(line.c_str());
+    refusalShown = true;
     KQ_SetColor(7, 0);  // the editor takes the writer's colours as the field's
+}
+
+void SaveAndLeave() {
+    if (!AliasGiven()) {
+        RefuseSave(kNoAliasMessage);
+        return;
+    }
+    if (const int error = PrepareSave(); error != 0) {
+        RefuseSave(std::string(kCreateErrorMessage) + ": ./" + FormFileNameOnScreen() + ": " + std::strerror(error));
+        return;
+    }
+    formRunning = 0;
 }
 
 }  // namespace
 
 void StartForm() {
-    aliasMessageShown = false;
+    refusalShown = false;
     KQ_InitScreen();
     savedCursorShape = KQ_GetCursorShape();
     KQ_SetCursorShape(0);
@@ -101,11 +118,7 @@ void HandleKey() {
             break;
         case 's':
         case 'S':
-            if (AliasGiven()) {
-                formRunning = 0;
-            } else {
-                RefuseSaveWithoutAlias();
-            }
+            SaveAndLeave();
             break;
         default:
             break;
@@ -117,7 +130,7 @@ void RedrawForm() {
     DrawFields();
     KQ_ShowPage(&workPage);
     redrawNeeded = 0;
-    aliasMessageShown = false;
+    refusalShown = false;
 }
 
 void EndForm() {
@@ -139,5 +152,26 @@ int RunForm() {
         if (redrawNeeded) RedrawForm();
     }
     EndForm();
-    return 0;
+    return saveOnExit ? 0 : 1;  // a failed save has ended the program already
+}
+
+void ResetForm() {
+    formRunning = 1;
+    saveOnExit = 1;
+    savedCursorShape = 0;
+    refusalShown = false;
+    currentField = 1;
+    redrawNeeded = 1;
+    workPage = TextPage{};
+    cleanPage = TextPage{};
+    for (int number = 1; number <= FIELD_COUNT; ++number) {
+        std::memset(FieldValue(number), 0, static_cast<std::size_t>(FIELD_TABLE[number - 1].maxLength + 1));
+    }
+    answerRecord.fill(0);
+    formFileName.fill(0);
+    saveScratch.fill(0);
+    formBackground = FORM_BACKGROUND_STORED;
+    closingMessage = CLOSING_MESSAGE_STORED;
+    SetFormFileWriter(nullptr);
+    CancelSave();
 }

@@ -1,5 +1,91 @@
 // composer-form: the application form in the terminal it is started from.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "form/form.h"
 #include "platform/pc.h"
+#include "platform/pc_start.h"
 
-int main() { PcExit(RunForm()); }
+namespace {
+
+constexpr const char* kProgram = "composer-form";
+
+constexpr const char* kUsage =
+    "Usage: composer-form [--codepage 437|850] [--help] [--version]\n"
+    "\n"
+    "Fills in the composer application form in this terminal (at least 80 columns\n"
+    "and 24 rows). The answers are saved, scrambled, in <alias>.frm in the current\n"
+    "directory; form-reader shows them.\n"
+    "\n"
+    "Keys on the form: Up and Down move between the questions; Enter opens the\n"
+    "answer (Enter again keeps it, Escape gives back the old one); s or S saves and\n"
+    "leaves; Escape asks, then quits without saving on y.\n"
+    "\n"
+    "Options:\n"
+    "  --codepage 437|850  code page of the PC the form runs as: which letters the\n"
+    "                      answers take and how they are stored (850 unless set\n"
+    "                      here or in the environment variable CF_CODEPAGE)\n"
+    "  --help              show this text and end\n"
+    "  --version           show the version and end\n"
+    "Other arguments are ignored.\n"
+    "\n"
+    "Exit status: 0 when the answers were saved; 1 after a quit without saving or\n"
+    "when the form file could not be written; 2 on a code page other than 437 or 850.\n";
+
+std::optional<PcCodePageId> CodePageOf(std::string_view text) {
+    if (text == "437") return PcCodePageId::k437;
+    if (text == "850") return PcCodePageId::k850;
+    return std::nullopt;
+}
+
+int Print(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+int WrongCodePage(std::string_view where, std::string_view value) {
+    std::fprintf(stderr, "%s: %.*s: '%.*s' is not a code page this form knows; use 437 or 850\n", kProgram,
+                 static_cast<int>(where.size()), where.data(), static_cast<int>(value.size()), value.data());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<PcCodePageId> codePage;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") break;
+        if (argument == "--help") return Print(kUsage);
+        if (argument == "--version") return Print(std::string(kProgram) + " " + CF_VERSION + "\n");
+        if (argument == "--codepage" || argument.starts_with("--codepage=")) {
+            std::string_view value;
+            if (argument == "--codepage") {
+                if (i + 1 == argc) return WrongCodePage("--codepage", "");
+                value = argv[++i];
+            } else {
+                value = argument.substr(std::string_view("--codepage=").size());
+            }
+            codePage = CodePageOf(value);
+            if (!codePage) return WrongCodePage("--codepage", value);
+        }
+        // Any other argument is ignored, as the form always did.
+    }
+    if (!codePage) {
+        if (const char* setting = std::getenv("CF_CODEPAGE"); setting != nullptr && *setting != '\0') {
+            codePage = CodePageOf(setting);
+            if (!codePage) return WrongCodePage("CF_CODEPAGE", setting);
+        }
+    }
+    PcStart();
+    if (codePage) PcSetCodePage(*codePage);
+    PcExit(RunForm());
+}

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "form/form.h"
-#include "form/unique_fd.h"
+#include "platform/unique_fd.h"
 #include "platform/pc.h"
 
 AnswerRecord answerRecord{};
@@ -31,30 +31,17 @@ std::string_view ValueOf(int number) {
     return {value, ::strnlen(value, max)};
 }
 
-// Removes the temporary file unless it became the form file.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!path_.empty()) ::unlink(path_.c_str());
+// The file name's characters as code page bytes: the first 8 non-blank
+// characters of the alias, a slash made '_' so the name cannot leave the
+// current directory.
+std::string NameBytes() {
+    std::string name;
+    for (const char c : ValueOf(1)) {
+        if (name.size() == kNameCharacters) break;
+        if (c == ' ') continue;
+        name += c == '/' ? '_' : c;
     }
-    const std::string& Path() const { return path_; }
-    void Keep() { path_.clear(); }
-
-private:
-    std::string path_;
-};
-
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = fileWriter(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
+    return name + ".frm";
 }
 
 // What a plain create would give: an earlier form keeps its permissions, a
@@ -67,22 +54,98 @@ mode_t ModeFor(const char* path) {
     return 0666 & ~mask;
 }
 
-// Writes the file beside its final place and puts it there only when every
-// step worked, so a failed save leaves an earlier form as it was.
-bool ReplaceFile(const char* path, std::span<const std::uint8_t> bytes) {
-    // An earlier form that may not be written stays, as a plain create would refuse it.
-    if (::access(path, F_OK) == 0 && ::access(path, W_OK) != 0) return false;
-    std::string pattern = std::string(".") + path + ".XXXXXX";
-    UniqueFd fd(::mkstemp(pattern.data()));
-    if (fd.Get() < 0) return false;
-    TemporaryFile temporary(pattern);
-    if (::fchmod(fd.Get(), ModeFor(path)) != 0) return false;
-    if (!WriteAll(fd.Get(), bytes)) return false;
-    if (::fsync(fd.Get()) != 0) return false;
-    if (!fd.Close()) return false;
-    if (::rename(temporary.Path().c_str(), path) != 0) return false;
-    temporary.Keep();
-    return true;
+// The form file, made ready on S while the applicant can still act on a
+// refusal, and written by SaveForm at the end. Normally a temporary file
+// beside the form file, renamed over it once every byte is on the disk, so
+// a failed save leaves an earlier form as it was. In a directory that takes
+// no new files, an earlier form that may be written is written in place, as
+// a plain create would.
+class PreparedFile {
+public:
+    PreparedFile() = default;
+    PreparedFile(const PreparedFile&) = delete;
+    PreparedFile& operator=(const PreparedFile&) = delete;
+    ~PreparedFile() { Drop(); }
+
+    bool ReadyFor(const char* path) const { return fd_.Get() >= 0 && path_ == path; }
+
+    // 0, or the errno of what stands in the way.
+    int Open(const char* path) {
+        Drop();
+        struct stat existing {};
+        const bool exists = ::stat(path, &existing) == 0;
+        if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
+        // An earlier form that may not be written stays, as a plain create would refuse it.
+        if (exists && ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return errno;
+
+        std::string pattern = std::string(".") + path + ".XXXXXX";
+        UniqueFd temporary(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (temporary.Get() >= 0) {
+            temporaryPath_ = pattern;  // from here on Drop removes it
+            if (::fchmod(temporary.Get(), ModeFor(path)) != 0) {
+                const int error = errno;
+                ::unlink(temporaryPath_.c_str());
+                temporaryPath_.clear();
+                return error;
+            }
+            fd_ = std::move(temporary);
+            path_ = path;
+            return 0;
+        }
+        const int createError = errno;
+        if (exists && S_ISREG(existing.st_mode)) {
+            // Not truncated yet: the applicant may still quit and keep the earlier form.
+            UniqueFd inPlace(::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC));
+            if (inPlace.Get() >= 0) {
+                fd_ = std::move(inPlace);
+                path_ = path;
+                return 0;
+            }
+        }
+        return createError;
+    }
+
+    // Writes the form file's bytes; 0, or the errno of the step that failed.
+    int Commit(std::span<const std::uint8_t> bytes) {
+        const int error = CommitSteps(bytes);
+        Drop();
+        return error;
+    }
+
+    // Gives up the prepared file: a temporary one is removed.
+    void Drop() {
+        fd_.Close();
+        if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+        temporaryPath_.clear();
+        path_.clear();
+    }
+
+private:
+    int CommitSteps(std::span<const std::uint8_t> bytes) {
+        if (!WriteAll(fd_.Get(), bytes.data(), bytes.size(), fileWriter)) return errno;
+        // In place, an earlier form may have been longer.
+        if (temporaryPath_.empty() && ::ftruncate(fd_.Get(), static_cast<off_t>(bytes.size())) != 0) return errno;
+        if (::fsync(fd_.Get()) != 0) return errno;
+        if (!fd_.Close()) return errno;
+        if (!temporaryPath_.empty()) {
+            if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) return errno;
+            temporaryPath_.clear();
+        }
+        return 0;
+    }
+
+    UniqueFd fd_;
+    std::string path_;
+    std::string temporaryPath_;  // empty when the earlier form is written in place
+};
+
+// Static, so that a program ending on another path still removes a
+// temporary file made on S.
+PreparedFile preparedFile;
+
+[[noreturn]] void CreateError(int error) {
+    std::printf("ERROR : Cannot create file for output\n./%s: %s\n", formFileName.data(), std::strerror(error));
+    PcExit(1);
 }
 
 }  // namespace
@@ -96,32 +159,34 @@ bool AliasGiven() {
 
 const char* FormFileName() { return formFileName.data(); }
 
+std::string FormFileNameOnScreen() { return NameBytes(); }
+
 void BuildFileName() {
     // The form does not let S through without an alias; this is the last guard.
     if (!AliasGiven()) {
         std::puts("ERROR : Cannot save!\nYou MUST fill in an alias in order save the file");
         PcExit(1);
     }
-    // The name is the file system's: a slash would leave the current
-    // directory, and code page bytes above 127 become their UTF-8 glyphs.
+    // The name is the file system's: code page bytes above 127 become their
+    // UTF-8 glyphs.
     std::string name;
-    std::size_t characters = 0;
-    for (const char c : ValueOf(1)) {
-        if (characters == kNameCharacters) break;
-        if (c == ' ') continue;
-        if (c == '/') {
-            name += '_';
-        } else if (static_cast<std::uint8_t>(c) >= 0x20 && static_cast<std::uint8_t>(c) < 0x7F) {
+    for (const char c : NameBytes()) {
+        if (static_cast<std::uint8_t>(c) >= 0x20 && static_cast<std::uint8_t>(c) < 0x7F) {
             name += c;
         } else {
             name += PcToUtf8(PcCodePage(), std::string_view(&c, 1));
         }
-        ++characters;
     }
-    name += ".frm";
     formFileName.fill(0);
     std::copy_n(name.begin(), std::min(name.size(), formFileName.size() - 1), formFileName.begin());
 }
+
+int PrepareSave() {
+    BuildFileName();
+    return preparedFile.Open(formFileName.data());
+}
+
+void CancelSave() { preparedFile.Drop(); }
 
 void FillAnswerRecord() {
     answerRecord.fill(0);
@@ -152,9 +217,10 @@ void SaveForm() {
     ScrambleBytes(saveScratch.data(), static_cast<std::uint16_t>(ANSWER_RECORD_SIZE), SCRAMBLE_START);
     append(saveScratch.data(), ANSWER_RECORD_SIZE);
 
-    if (!ReplaceFile(formFileName.data(), std::span(file).first(size))) {
-        std::puts("ERROR : Cannot create file for output");
-        PcExit(1);
+    // Normally made ready on S; a save that comes without it opens the file now.
+    if (!preparedFile.ReadyFor(formFileName.data())) {
+        if (const int error = preparedFile.Open(formFileName.data()); error != 0) CreateError(error);
     }
+    if (const int error = preparedFile.Commit(std::span(file).first(size)); error != 0) CreateError(error);
     std::printf("Saved your data in %s", formFileName.data());
 }

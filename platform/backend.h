@@ -1,63 +1,81 @@
-// What a display backend provides to the platform layer. The emulated PC
-// state (text memory, cursor, far memory) lives in the layer itself; a backend
-// only shows it, supplies keys, sound and time, and ends the program.
+// A backend: the devices that one way of running has (a terminal, a window,
+// the headless PC of the tests), composed. The emulated PC's state (text
+// memory, cursor, far memory, the VGA) lives in the platform itself; the
+// devices only show it, supply keys, sound and time, and end the program.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <span>
+#include <vector>
 
+#include "platform/devices.h"
+#include "platform/keyboard.h"
 #include "platform/pc.h"
 
 namespace pc_detail {
 
-struct ConsoleView {
-    std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> text;
-    std::uint8_t cursorColumn;
-    std::uint8_t cursorRow;
-    std::uint16_t cursorShape;
-    PcCodePageId codePage;
-};
+struct HeadlessTwin;  // headless_devices.h
+
+inline constexpr std::uint16_t EQUIPMENT_COLOUR_80X25 = 0x0020;  // bits 4-5 = 2
+inline constexpr std::uint16_t EQUIPMENT_MONO_80X25 = 0x0030;    // bits 4-5 = 3
+inline constexpr std::uint16_t EQUIPMENT_NO_DISPLAY = 0x0000;
 
 class Backend {
 public:
-    virtual ~Backend() = default;
-    // Take over the display; called again after a release when the display
-    // is used anew. Idempotent.
-    virtual void Acquire() = 0;
-    // Bring what the display shows up to date (only while acquired).
-    virtual void Present(const ConsoleView& view) = 0;
-    // Give the display back to the user as it was before Acquire.
-    virtual void Release() = 0;
-    // A key byte waiting? Never blocks for a key; may yield for a moment.
-    virtual bool PollKey() = 0;
-    // Waits for the next key byte.
-    virtual std::uint8_t WaitKey() = 0;
-    virtual void ToneOn(std::uint16_t hertz) = 0;
-    virtual void ToneOff() = 0;
-    // The clock, in nanoseconds since the platform started.
-    virtual std::uint64_t NowNs() = 0;
-    virtual void SleepUntilNs(std::uint64_t ns) = 0;
-    // A port read takes a moment of the machine's time (on a virtual clock,
-    // so that a program polling a port sees time pass).
-    virtual void PortReadTakesTime() {}
-    // Mode 19 was set: the picture shows from now on, every frame; mode 3
-    // was set after it: the picture goes away.
-    virtual void ShowPicture() = 0;
-    virtual void HidePicture() = 0;
-    // The console is cleared while the display is given back: the user's
-    // own screen is cleared, as DOS cleared the console.
-    virtual void ClearReleasedConsole() = 0;
-    [[noreturn]] virtual void Exit(int status) = 0;
+    struct Parts {
+        std::unique_ptr<TextDisplay> text;
+        std::unique_ptr<PictureDisplay> picture;  // none: mode 19 cannot be shown
+        std::vector<std::unique_ptr<KeySource>> keys;
+        Keyboard::Options keyboard;
+        std::unique_ptr<Speaker> speaker;
+        std::unique_ptr<Clock> clock;
+        std::unique_ptr<ProcessEnd> end;
+        // What the BIOS equipment list says of the display.
+        std::uint16_t equipmentWord = EQUIPMENT_COLOUR_80X25;
+        // The headless PC's records, for pc_headless.h; none elsewhere.
+        std::shared_ptr<HeadlessTwin> headless;
+    };
+
+    explicit Backend(Parts parts);
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+    ~Backend();
+
+    TextDisplay& Text() { return *text_; }
+    PictureDisplay* Picture() { return picture_.get(); }
+    Keyboard& Keys() { return keyboard_; }
+    Speaker& Sound() { return *speaker_; }
+    Clock& Time() { return *clock_; }
+    ProcessEnd& End() { return *end_; }
+    std::uint16_t EquipmentWord() const { return equipmentWord_; }
+    void SetEquipmentWord(std::uint16_t word) { equipmentWord_ = word; }
+    HeadlessTwin* Headless() { return headless_.get(); }
+
+private:
+    // Declared so that the displays go last: a key source or speaker may
+    // still use the terminal they share while it is being given back.
+    std::unique_ptr<TextDisplay> text_;
+    std::unique_ptr<PictureDisplay> picture_;
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<ProcessEnd> end_;
+    Keyboard keyboard_;
+    std::unique_ptr<Speaker> speaker_;
+    std::uint16_t equipmentWord_;
+    std::shared_ptr<HeadlessTwin> headless_;
 };
 
-// Replaces the active backend; the emulated PC state is reset with it.
+// Replaces the active backend; the emulated PC is reset with it (ResetPc,
+// ResetVga), its equipment word taken from the backend.
 void InstallBackend(std::unique_ptr<Backend> backend);
+// The backend installed; a program that installed none is told so and ends.
 Backend& ActiveBackend();
-ConsoleView CurrentView();
+// Whether one is installed.
+bool HasBackend();
 
-// The terminal backend (terminal.cpp).
-std::unique_ptr<Backend> MakeTerminalBackend();
+// The emulated PC as at power-on (pc.cpp).
+void ResetPc(std::uint16_t equipmentWord);
+ConsoleView CurrentView();
 
 // The backend's clock and picture, for the VGA.
 std::uint64_t ClockNowNs();
@@ -67,7 +85,7 @@ void DacChanged();
 void ShowPicture();
 void HidePicture();
 
-// Headless access to state kept by the layer.
+// Headless access to state kept by the platform.
 void SetEquipmentWord(std::uint16_t word);
 void SetFarFreeBytes(std::uint32_t bytes);
 PcCursorPos ConsoleCursor();

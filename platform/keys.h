@@ -16,6 +16,16 @@ enum class PcKey : std::uint8_t {
     kAltA, kAltB, kAltC, kAltD, kAltE, kAltF, kAltG, kAltH, kAltI, kAltJ, kAltK, kAltL, kAltM,
     kAltN, kAltO, kAltP, kAltQ, kAltR, kAltS, kAltT, kAltU, kAltV, kAltW, kAltX, kAltY, kAltZ,
     kAlt1, kAlt2, kAlt3, kAlt4, kAlt5, kAlt6, kAlt7, kAlt8, kAlt9, kAlt0,
+    // The enhanced keyboard's codes for the cursor and function keys with a
+    // shift key held, and Alt with the keys that have no letter.
+    kCtrlUp, kCtrlDown, kCtrlLeft, kCtrlRight, kCtrlHome, kCtrlEnd, kCtrlPageUp, kCtrlPageDown, kCtrlInsert, kCtrlDelete,
+    kAltUp, kAltDown, kAltLeft, kAltRight, kAltHome, kAltEnd, kAltPageUp, kAltPageDown, kAltInsert, kAltDelete,
+    kShiftF1, kShiftF2, kShiftF3, kShiftF4, kShiftF5, kShiftF6, kShiftF7, kShiftF8, kShiftF9, kShiftF10, kShiftF11, kShiftF12,
+    kCtrlF1, kCtrlF2, kCtrlF3, kCtrlF4, kCtrlF5, kCtrlF6, kCtrlF7, kCtrlF8, kCtrlF9, kCtrlF10, kCtrlF11, kCtrlF12,
+    kAltF1, kAltF2, kAltF3, kAltF4, kAltF5, kAltF6, kAltF7, kAltF8, kAltF9, kAltF10, kAltF11, kAltF12,
+    kAltEscape, kAltBackspace, kAltTab,
+    kAltMinus, kAltEquals, kAltLeftBracket, kAltRightBracket, kAltSemicolon, kAltApostrophe, kAltBackquote,
+    kAltBackslash, kAltComma, kAltPeriod, kAltSlash,
 };
 
 struct PcKeyInfo {
@@ -24,7 +34,7 @@ struct PcKeyInfo {
     std::uint8_t scan;   // the key's scan code
 };
 
-inline constexpr std::array<PcKeyInfo, 64> PC_KEY_TABLE = {{
+inline constexpr std::array<PcKeyInfo, 134> PC_KEY_TABLE = {{
     {PcKey::kEscape, 27, 0x01},   {PcKey::kEnter, 13, 0x1C},    {PcKey::kBackspace, 8, 0x0E},
     {PcKey::kTab, 9, 0x0F},       {PcKey::kShiftTab, 0, 0x0F},  {PcKey::kUp, 0, 0x48},
     {PcKey::kDown, 0, 0x50},      {PcKey::kLeft, 0, 0x4B},      {PcKey::kRight, 0, 0x4D},
@@ -48,6 +58,31 @@ inline constexpr std::array<PcKeyInfo, 64> PC_KEY_TABLE = {{
     {PcKey::kAlt4, 0, 0x7B},      {PcKey::kAlt5, 0, 0x7C},      {PcKey::kAlt6, 0, 0x7D},
     {PcKey::kAlt7, 0, 0x7E},      {PcKey::kAlt8, 0, 0x7F},      {PcKey::kAlt9, 0, 0x80},
     {PcKey::kAlt0, 0, 0x81},
+    {PcKey::kCtrlUp, 0, 0x8D},     {PcKey::kCtrlDown, 0, 0x91},   {PcKey::kCtrlLeft, 0, 0x73},
+    {PcKey::kCtrlRight, 0, 0x74},  {PcKey::kCtrlHome, 0, 0x77},   {PcKey::kCtrlEnd, 0, 0x75},
+    {PcKey::kCtrlPageUp, 0, 0x84}, {PcKey::kCtrlPageDown, 0, 0x76}, {PcKey::kCtrlInsert, 0, 0x92},
+    {PcKey::kCtrlDelete, 0, 0x93},
+    {PcKey::kAltUp, 0, 0x98},      {PcKey::kAltDown, 0, 0xA0},    {PcKey::kAltLeft, 0, 0x9B},
+    {PcKey::kAltRight, 0, 0x9D},   {PcKey::kAltHome, 0, 0x97},    {PcKey::kAltEnd, 0, 0x9F},
+    {PcKey::kAltPageUp, 0, 0x99},  {PcKey::kAltPageDown, 0, 0xA1}, {PcKey::kAltInsert, 0, 0xA2},
+    {PcKey::kAltDelete, 0, 0xA3},
+    {PcKey::kShiftF1, 0, 0x54},    {PcKey::kShiftF2, 0, 0x55},    {PcKey::kShiftF3, 0, 0x56},
+    {PcKey::kShiftF4, 0, 0x57},    {PcKey::kShiftF5, 0, 0x58},    {PcKey::kShiftF6, 0, 0x59},
+    {PcKey::kShiftF7, 0, 0x5A},    {PcKey::kShiftF8, 0, 0x5B},    {PcKey::kShiftF9, 0, 0x5C},
+    {PcKey::kShiftF10, 0, 0x5D},   {PcKey::kShiftF11, 0, 0x87},   {PcKey::kShiftF12, 0, 0x88},
+    {PcKey::kCtrlF1, 0, 0x5E},     {PcKey::kCtrlF2, 0, 0x5F},     {PcKey::kCtrlF3, 0, 0x60},
+    {PcKey::kCtrlF4, 0, 0x61},     {PcKey::kCtrlF5, 0, 0x62},     {PcKey::kCtrlF6, 0, 0x63},
+    {PcKey::kCtrlF7, 0, 0x64},     {PcKey::kCtrlF8, 0, 0x65},     {PcKey::kCtrlF9, 0, 0x66},
+    {PcKey::kCtrlF10, 0, 0x67},    {PcKey::kCtrlF11, 0, 0x89},    {PcKey::kCtrlF12, 0, 0x8A},
+    {PcKey::kAltF1, 0, 0x68},      {PcKey::kAltF2, 0, 0x69},      {PcKey::kAltF3, 0, 0x6A},
+    {PcKey::kAltF4, 0, 0x6B},      {PcKey::kAltF5, 0, 0x6C},      {PcKey::kAltF6, 0, 0x6D},
+    {PcKey::kAltF7, 0, 0x6E},      {PcKey::kAltF8, 0, 0x6F},      {PcKey::kAltF9, 0, 0x70},
+    {PcKey::kAltF10, 0, 0x71},     {PcKey::kAltF11, 0, 0x8B},     {PcKey::kAltF12, 0, 0x8C},
+    {PcKey::kAltEscape, 0, 0x01},  {PcKey::kAltBackspace, 0, 0x0E}, {PcKey::kAltTab, 0, 0xA5},
+    {PcKey::kAltMinus, 0, 0x82},   {PcKey::kAltEquals, 0, 0x83},  {PcKey::kAltLeftBracket, 0, 0x1A},
+    {PcKey::kAltRightBracket, 0, 0x1B}, {PcKey::kAltSemicolon, 0, 0x27}, {PcKey::kAltApostrophe, 0, 0x28},
+    {PcKey::kAltBackquote, 0, 0x29}, {PcKey::kAltBackslash, 0, 0x2B}, {PcKey::kAltComma, 0, 0x33},
+    {PcKey::kAltPeriod, 0, 0x34},  {PcKey::kAltSlash, 0, 0x35},
 }};
 
 constexpr const PcKeyInfo& PcKeyInfoOf(PcKey key) {
@@ -105,7 +140,7 @@ constexpr bool TableInEnumOrder() {
     for (std::size_t i = 0; i < PC_KEY_TABLE.size(); ++i) {
         if (static_cast<std::size_t>(PC_KEY_TABLE[i].key) != i) return false;
     }
-    return static_cast<std::size_t>(PcKey::kAlt0) + 1 == PC_KEY_TABLE.size();
+    return static_cast<std::size_t>(PcKey::kAltSlash) + 1 == PC_KEY_TABLE.size();
 }
 static_assert(TableInEnumOrder(), "PC_KEY_TABLE must list every PcKey once, in enum order");
 static_assert(PC_KEY_UP == 0x4800 && PC_KEY_DOWN == 0x5000 && PC_KEY_ENTER == 13);

@@ -14,7 +14,6 @@
 namespace pc_detail {
 namespace {
 
-constexpr std::uint16_t kColour80x25 = 0x0020;  // bits 4-5 = 2
 constexpr std::uint16_t kStartupCursorShape = 0x0607;
 
 struct PcState {
@@ -26,7 +25,7 @@ struct PcState {
     std::uint8_t cursorRow = 0;
     std::uint16_t cursorShape = kStartupCursorShape;
     PcCursorPos consoleCursor{1, 1};
-    std::uint16_t equipmentWord = kColour80x25;
+    std::uint16_t equipmentWord = EQUIPMENT_COLOUR_80X25;
     bool acquired = false;
     bool released = false;
     PcCodePageId codePage = PcCodePageId::k850;
@@ -48,15 +47,10 @@ PcState& State() {
     return state;
 }
 
-std::unique_ptr<Backend>& BackendSlot() {
-    static std::unique_ptr<Backend> backend;
-    return backend;
-}
-
 void Acquire() {
     auto& s = State();
     if (!s.acquired) {
-        ActiveBackend().Acquire();
+        ActiveBackend().Text().Acquire();
         s.acquired = true;
         s.released = false;
     }
@@ -67,37 +61,44 @@ void Acquire() {
 void Sync() {
     auto& s = State();
     if (!s.acquired && s.released && s.text != s.textAtRelease) Acquire();
-    if (s.acquired) ActiveBackend().Present(CurrentView());
+    if (s.acquired) ActiveBackend().Text().Present(CurrentView());
+}
+
+void GiveDisplayBack() {
+    auto& s = State();
+    if (!s.acquired) return;
+    ActiveBackend().Text().Release();
+    s.acquired = false;
 }
 
 }  // namespace
 
-void InstallBackend(std::unique_ptr<Backend> backend) {
-    auto& slot = BackendSlot();
-    if (slot && State().acquired) slot->Release();
-    slot = std::move(backend);
+void ResetPc(std::uint16_t equipmentWord) {
     State() = PcState{};
-    ResetVga();
-}
-
-Backend& ActiveBackend() {
-    auto& slot = BackendSlot();
-    if (!slot) slot = MakeTerminalBackend();
-    return *slot;
+    State().equipmentWord = equipmentWord;
 }
 
 ConsoleView CurrentView() {
     const auto& s = State();
     return ConsoleView{std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE>(s.text), s.cursorColumn, s.cursorRow,
-                       s.cursorShape, s.codePage};
+                       s.cursorShape, s.codePage, ((s.equipmentWord >> 4) & 3) == 3};
 }
 
-std::uint64_t ClockNowNs() { return ActiveBackend().NowNs(); }
-void ClockSleepUntilNs(std::uint64_t ns) { ActiveBackend().SleepUntilNs(ns); }
-void PortReadTakesTime() { ActiveBackend().PortReadTakesTime(); }
-void DacChanged() {}
-void ShowPicture() { ActiveBackend().ShowPicture(); }
-void HidePicture() { ActiveBackend().HidePicture(); }
+void ShowPicture() {
+    auto& backend = ActiveBackend();
+    if (auto* picture = backend.Picture()) {
+        picture->ShowPicture();
+        return;
+    }
+    GiveDisplayBack();
+    std::fflush(stdout);
+    std::fprintf(stderr, "Cannot show the 320x200 picture: no window is available\n");
+    backend.End().Exit(1);
+}
+
+void HidePicture() {
+    if (auto* picture = ActiveBackend().Picture()) picture->HidePicture();
+}
 
 void SetEquipmentWord(std::uint16_t word) { State().equipmentWord = word; }
 void SetFarFreeBytes(std::uint32_t bytes) { State().farBudget = State().farInUse + bytes; }
@@ -144,7 +145,7 @@ void PcClearScreen() {
     s.consoleCursor = {1, 1};
     if (s.released && !s.acquired) {
         s.textAtRelease = s.text;
-        ActiveBackend().ClearReleasedConsole();
+        ActiveBackend().Text().ClearReleasedConsole();
         return;
     }
     Sync();
@@ -160,27 +161,33 @@ void PcMoveCursor(int x, int y) {
 }
 
 int PcKeyAvailable() {
+    auto& backend = ActiveBackend();
+    backend.End().AtSafePoint();
     pc_detail::Acquire();
     Sync();
-    return ActiveBackend().PollKey() ? 1 : 0;
+    return backend.Keys().Poll() ? 1 : 0;
 }
 
 std::uint8_t PcReadKey() {
+    auto& backend = ActiveBackend();
+    backend.End().AtSafePoint();
     pc_detail::Acquire();
     Sync();
-    return ActiveBackend().WaitKey();
+    return backend.Keys().Wait();
 }
 
-void PcToneOn(std::uint16_t hertz) { ActiveBackend().ToneOn(hertz); }
-void PcToneOff() { ActiveBackend().ToneOff(); }
+void PcToneOn(std::uint16_t hertz) { ActiveBackend().Sound().ToneOn(hertz); }
+void PcToneOff() { ActiveBackend().Sound().ToneOff(); }
 
 void PcDelay(std::uint32_t milliseconds) {
-    Sync();
     auto& backend = ActiveBackend();
-    backend.SleepUntilNs(backend.NowNs() + std::uint64_t{milliseconds} * 1'000'000);
+    backend.End().AtSafePoint();
+    Sync();
+    auto& clock = backend.Time();
+    clock.SleepUntilNs(clock.NowNs() + std::uint64_t{milliseconds} * 1'000'000);
 }
 
-std::uint64_t PcClockMs() { return ActiveBackend().NowNs() / 1'000'000; }
+std::uint64_t PcClockMs() { return ActiveBackend().Time().NowNs() / 1'000'000; }
 
 std::uint8_t* PcFarAlloc(std::uint32_t size) {
     auto& s = State();
@@ -213,9 +220,8 @@ void PcFarCopy(const void* source, void* destination, std::uint16_t count) {
 void PcReleaseDisplay() {
     auto& s = State();
     if (!s.acquired) return;
-    ActiveBackend().Present(pc_detail::CurrentView());
-    ActiveBackend().Release();
-    s.acquired = false;
+    ActiveBackend().Text().Present(pc_detail::CurrentView());
+    pc_detail::GiveDisplayBack();
     s.released = true;
     s.textAtRelease = s.text;
 }
@@ -223,14 +229,10 @@ void PcReleaseDisplay() {
 void PcExit(int status) {
     // Give the display back before flushing, so what is still buffered shows
     // in the user's own terminal rather than on the screen being left.
-    auto& s = State();
-    if (s.acquired) {
-        ActiveBackend().Release();
-        s.acquired = false;
-    }
+    pc_detail::GiveDisplayBack();
     std::fflush(stdout);
-    ActiveBackend().Exit(status);
-    std::abort();  // a backend's Exit never returns
+    ActiveBackend().End().Exit(status);
+    std::abort();  // a process end never returns
 }
 
 void PcSetCodePage(PcCodePageId codePage) {

@@ -1,7 +1,8 @@
 // The PC services that the libraries stand on: text memory, cursor, keyboard,
 // speaker, far memory, the clock, and the VGA (video memory, DAC, retrace).
-// One interface, with a terminal backend (the default) and a headless one for
-// tests (pc_headless.h).
+// The one hardware contract the libraries see. A program picks the backend
+// under it with PcStart (pc_start.h); tests use the headless PC
+// (pc_headless.h).
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 // Headless backend: the PC without a terminal, for tests. Text memory, cursor
 // and tones can be read back; keys come from a script; time is virtual.
+// Each accessor reads the active backend; called while another backend is
+// active, it starts a fresh headless PC first.
 #pragma once
 
 #include <array>

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "textpage/kq.h"
+#include "textpage/kq_detail.h"
 
 const std::array<std::uint8_t, 9> KQ_FrameChars = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA, 0xB9, 0xCC, 0x20};
 
@@ -8,20 +9,15 @@ namespace {
 
 enum Frame : std::size_t { kTopLeft, kTopRight, kBottomLeft, kBottomRight, kHorizontal, kVertical, kTitleLeft, kTitleRight, kFill };
 
-void Put(char byte) {
-    const char one[2] = {byte, '\0'};
-    KQ_Print(one);
-}
+using kq_detail::PrintByte;
+using kq_detail::Wrap16;
 
-void PutFrame(Frame which) { Put(static_cast<char>(KQ_FrameChars[which])); }
+void PutFrame(Frame which) { PrintByte(static_cast<char>(KQ_FrameChars[which])); }
 
 // Counts of zero or below write nothing.
 void PutFrame(Frame which, int count) {
     for (int i = 0; i < count; ++i) PutFrame(which);
 }
-
-// Positions are 16-bit; wrap explicitly rather than overflow.
-std::int16_t Wrap16(int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF)); }
 
 }  // namespace
 
@@ -46,9 +42,9 @@ void KQ_Box(std::int16_t column, std::int16_t row, std::int16_t width, std::int1
         const std::size_t shown = room > 0 ? strnlen(title, static_cast<std::size_t>(room)) : 0;
         KQ_GotoXY(Wrap16(column + 2), row);
         PutFrame(kTitleLeft);
-        Put(' ');
-        for (std::size_t i = 0; i < shown; ++i) Put(title[i]);
-        Put(' ');
+        PrintByte(' ');
+        for (std::size_t i = 0; i < shown; ++i) PrintByte(title[i]);
+        PrintByte(' ');
         PutFrame(kTitleRight);
     }
 }

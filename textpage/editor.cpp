@@ -8,6 +8,7 @@
 #include "platform/keys.h"
 #include "platform/pc.h"
 #include "textpage/kq.h"
+#include "textpage/kq_detail.h"
 
 namespace {
 
@@ -22,15 +23,8 @@ constexpr std::uint16_t kEnd = PC_KEY_END;
 constexpr std::uint16_t kInsert = PC_KEY_INSERT;
 constexpr std::uint16_t kDelete = PC_KEY_DELETE;
 
-std::int16_t Column(int column) {
-    // Positions are 16-bit; wrap explicitly rather than overflow.
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(column & 0xFFFF));
-}
-
-void PrintByte(char byte) {
-    const char one[2] = {byte, '\0'};
-    KQ_Print(one);
-}
+using kq_detail::PrintByte;
+using kq_detail::Wrap16;
 
 class FieldEditor {
 public:
@@ -166,7 +160,7 @@ private:
     }
 
     void BlankCellAfterText() {
-        KQ_GotoXY(Column(startColumn_ + length_), startRow_);
+        KQ_GotoXY(Wrap16(startColumn_ + length_), startRow_);
         KQ_Print(" ");
     }
 
@@ -186,7 +180,7 @@ private:
             const bool past = restoredShown_ >= 0 && i >= restoredShown_;
             PrintByte(past ? ' ' : text_[i]);
         }
-        KQ_GotoXY(Column(startColumn_ + cursor_), startRow_);
+        KQ_GotoXY(Wrap16(startColumn_ + cursor_), startRow_);
     }
 
     const std::int16_t maxLength_;

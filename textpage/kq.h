@@ -24,6 +24,10 @@ extern std::uint8_t* KQ_VideoBase;  // the adapter's text memory; null until fou
 extern std::array<std::uint8_t, KQ_PAGE_SIZE> KQ_SavedScreen;
 extern std::uint8_t* KQ_Output;     // where the writer writes
 
+// The library's state as at program start (pages and writer), for tests.
+void KQ_ResetState();
+void KQ_ResetWriter();
+
 void KQ_InitScreen();
 void KQ_RestoreScreen();
 void KQ_AllocPage(TextPage* page);

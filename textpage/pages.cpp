@@ -18,6 +18,14 @@ void GuardPage(const TextPage* page) {
 
 }  // namespace
 
+void KQ_ResetState() {
+    KQ_Screen = TextPage{};
+    KQ_VideoBase = nullptr;
+    KQ_Output = nullptr;
+    KQ_SavedScreen.fill(0);
+    KQ_ResetWriter();
+}
+
 void KQ_InitScreen() {
     switch ((PcEquipmentWord() >> 4) & 3) {
         case 2: KQ_VideoBase = PcTextMemory(PC_TEXT_SEGMENT_COLOR); break;

@@ -9,6 +9,11 @@ std::uint8_t KQ_CursorFollow = 0;
 const std::uint16_t KQ_InsertCursorShape = 0x0D0E;
 const std::uint16_t KQ_OverwriteCursorShape = 0x0009;
 
+void KQ_ResetWriter() {
+    KQ_Column = KQ_Row = KQ_Foreground = KQ_Background = 0;
+    KQ_CursorFollow = 0;
+}
+
 void KQ_Print(const char* text) {
     const auto attribute = static_cast<std::uint8_t>((KQ_Background & 15) * 16 + (KQ_Foreground & 15));
     for (const char* p = text; *p != '\0'; ++p) {

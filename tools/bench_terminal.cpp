@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/pc_start.h"
 
 namespace {
 
@@ -80,7 +81,9 @@ void DrawForm(const Child& c, char fill) {
 
 [[noreturn]] void RunChild(int report, int go) {
     Child c{report, go};
-    c.text = PcTextMemory(PC_TEXT_SEGMENT_COLOR);
+    PcStart();
+    c.text = PcTextMemory(((PcEquipmentWord() >> 4) & 3) == 3 ? PC_TEXT_SEGMENT_MONO : PC_TEXT_SEGMENT_COLOR);
+    if (c.text == nullptr) std::_Exit(3);
     PcSetCursorType(0x2000);
 
     c.Wait();

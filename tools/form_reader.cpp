@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <string_view>
 #include <vector>
 
 #include "form/form_file.h"
@@ -59,6 +60,20 @@ bool ListForms(const std::string& directory, std::vector<std::string>& paths) {
     return true;
 }
 
+// Standard output could not take everything: a failure, as the user would
+// otherwise take a cut-off output for the whole.
+bool OutputFailed() {
+    std::cout.flush();
+    if (std::cout) return false;
+    std::cerr << kProgram << ": cannot write the output\n";
+    return true;
+}
+
+int WrongUsage(const std::string& message) {
+    std::cerr << kProgram << ": " << message << "\nRun with --help for more information.\n";
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,8 +81,7 @@ int main(int argc, char** argv) {
                  "that is not a sound form.",
                  kProgram};
     std::vector<std::string> arguments;
-    app.add_option("FILE", arguments, "Form files, or directories: each stands for its .frm files in name order")
-        ->required();
+    app.add_option("FILE", arguments, "Form files, or directories: each stands for its .frm files in name order");
     bool csv = false;
     bool json = false;
     auto* csvFlag = app.add_flag("--csv", csv, "One CSV row per form after a header row (RFC 4180, CRLF line ends)");
@@ -76,16 +90,27 @@ int main(int argc, char** argv) {
     int codePage = 850;
     app.add_option("--codepage", codePage, "Code page of the answers: 850 (the default) or 437")
         ->check(CLI::IsMember({437, 850}));
+    app.set_version_flag("--version", std::string(kProgram) + " " + CF_VERSION, "Show the version and end");
+    // Unknown options are gathered and named below rather than mistaken for a missing FILE.
+    app.allow_extras();
     app.footer(
         "Each file that is not a sound form gets one line on standard error naming the file and its first fault; "
-        "the others are still shown.\nExit status: 0 when every file was read, 1 when any was not, 2 on wrong "
-        "usage.\n\nExamples:\n  form-reader Zorro.frm\n  form-reader --csv inbox/ > forms.csv\n"
-        "  form-reader --json --codepage 437 old/*.frm");
+        "the others are still shown.\nExit status: 0 when every file was read, 1 when any was not or the output "
+        "could not be written, 2 on wrong usage.\n\nExamples:\n  form-reader Zorro.frm\n"
+        "  form-reader --csv inbox/ > forms.csv\n  form-reader --json --codepage 437 old/*.frm");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : 2;
+        if (error.get_exit_code() != 0) return WrongUsage(error.what());
+        app.exit(error);  // --help or --version
+        return OutputFailed() ? 1 : 0;
     }
+    for (const std::string& extra : app.remaining()) {
+        if (extra == "--") continue;  // kept among the extras, though it only ends the options
+        return WrongUsage((extra.starts_with('-') ? "unknown option '" : "unexpected argument '") + DisplayName(extra) +
+                          "'");
+    }
+    if (arguments.empty()) return WrongUsage("no FILE given: name form files or directories of them");
     const Format format = csv ? Format::kCsv : json ? Format::kJson : Format::kText;
     const auto pcCodePage = codePage == 437 ? PcCodePageId::k437 : PcCodePageId::k850;
 
@@ -99,8 +124,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Each form is written as soon as it is read, so memory stays that of one.
     if (format == Format::kCsv) std::cout << CsvHeader();
-    std::vector<ReaderForm> forms;
     bool first = true;
     for (const std::string& path : paths) {
         const FormFileResult result = ReadFormFile(path);
@@ -119,18 +144,15 @@ int main(int argc, char** argv) {
                 std::cout << CsvRow(form);
                 break;
             case Format::kJson:
-                forms.push_back(std::move(form));
+                std::cout << JsonElement(form, first);
                 break;
         }
         std::cout.flush();  // keeps the answers in step with the faults on a terminal
         first = false;
+        if (!std::cout) break;  // nothing more would arrive
     }
-    if (format == Format::kJson) std::cout << JsonDocument(forms);
+    if (format == Format::kJson) std::cout << JsonEnd(first);
 
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << kProgram << ": cannot write the output\n";
-        return 1;
-    }
+    if (OutputFailed()) return 1;
     return failed ? 1 : 0;
 }

@@ -63,8 +63,21 @@ std::string ValidUtf8(std::string_view bytes) {
 }
 
 std::string DisplayName(std::string_view bytes) {
-    std::string name = ValidUtf8(bytes);
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == 0x7F || (c >= 0 && c < 0x20); }, '?');
+    const std::string valid = ValidUtf8(bytes);
+    std::string name;
+    name.reserve(valid.size());
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(valid[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            name += '?';
+        } else if (byte == 0xC2 && i + 1 < valid.size() && static_cast<std::uint8_t>(valid[i + 1]) < 0xA0) {
+            // U+0080 to U+009F: a terminal takes some of them for escape sequences.
+            name += '?';
+            ++i;
+        } else {
+            name += valid[i];
+        }
+    }
     return name;
 }
 
@@ -107,14 +120,25 @@ std::string CsvRow(const ReaderForm& form) {
     return out + "\r\n";
 }
 
-std::string JsonDocument(const std::vector<ReaderForm>& forms) {
-    nlohmann::ordered_json document = nlohmann::ordered_json::array();
-    for (const ReaderForm& form : forms) {
-        nlohmann::ordered_json object;
-        object["file"] = ValidUtf8(form.file);
-        for (std::size_t k = 0; k < FIELD_COUNT; ++k) object[std::string(FORM_ANSWER_KEYS[k])] = form.answers[k];
-        document.push_back(std::move(object));
-    }
+std::string JsonElement(const ReaderForm& form, bool first) {
+    nlohmann::ordered_json object;
+    object["file"] = ValidUtf8(form.file);
+    for (std::size_t k = 0; k < FIELD_COUNT; ++k) object[std::string(FORM_ANSWER_KEYS[k])] = form.answers[k];
     // Replace rather than throw: a stray byte must never end the program.
-    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    const std::string dumped = object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    // Indented one level more, as inside the array; strings hold no raw newline.
+    std::string out = first ? "[\n  " : ",\n  ";
+    for (const char c : dumped) {
+        out += c;
+        if (c == '\n') out += "  ";
+    }
+    return out;
+}
+
+std::string JsonEnd(bool empty) { return empty ? "[]\n" : "\n]\n"; }
+
+std::string JsonDocument(const std::vector<ReaderForm>& forms) {
+    std::string out;
+    for (std::size_t i = 0; i < forms.size(); ++i) out += JsonElement(forms[i], i == 0);
+    return out + JsonEnd(forms.empty());
 }

@@ -18,7 +18,8 @@ struct ReaderForm {
 // U+FFFD. File names are bytes; the outputs promise UTF-8.
 std::string ValidUtf8(std::string_view bytes);
 
-// A file name fit for one line of a terminal: valid UTF-8, controls as '?'.
+// A file name fit for one line of a terminal: valid UTF-8, the C0 and C1
+// controls and DEL as '?'.
 std::string DisplayName(std::string_view bytes);
 
 // The file name, then the sixteen labels with their answers, aligned.
@@ -31,3 +32,7 @@ std::string CsvRow(const ReaderForm& form);
 
 // An array of objects keyed by FORM_ANSWER_KEYS and "file", pretty-printed.
 std::string JsonDocument(const std::vector<ReaderForm>& forms);
+// The same document a piece at a time, so that any number of forms takes no
+// more memory than one: each element with what goes before it, then the end.
+std::string JsonElement(const ReaderForm& form, bool first);
+std::string JsonEnd(bool empty);

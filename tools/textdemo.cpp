@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "platform/pc.h"
+#include "platform/pc_start.h"
 #include "textpage/kq.h"
 
 int main() {
+    PcStart();
     KQ_InitScreen();
     KQ_SetColor(7, 0);
     KQ_ClearPage(&KQ_Screen);

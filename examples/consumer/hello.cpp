@@ -1,8 +1,10 @@
 // Draws a framed greeting on a text page and waits for a key.
 #include "platform/pc.h"
+#include "platform/pc_start.h"
 #include "textpage/kq.h"
 
 int main() {
+    PcStart();
     KQ_InitScreen();
     TextPage page;
     KQ_AllocPage(&page);

@@ -39,7 +39,7 @@ inline constexpr std::array<std::string_view, 24> FORM_PICTURE = {
     "║                                             ║ ·····························  ║",
     "║                   ························· ║                                ║",
     "╠═════════════════════════════════════════════╩════════════════════════════════╣",
-    "║ Up/Down move    Enter answer    S save and leave    Esc quit without saving  ║",
+    "║ Up/Down move   Enter opens the answer   S save and leave   Esc quit unsaved  ║",
     "╚══════════════════════════════════════════════════════════════════════════════╝",
 };
 
@@ -80,9 +80,10 @@ inline constexpr std::array<std::string_view, 24> FORM_COLOURS = {
     "cwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcwdddddddddddddddddddddddddddddwwc",
     "cwwwwwwwwwwwwwwwwwwwdddddddddddddddddddddddddwcwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwc",
     "cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc",
-    "cwyyyyyyywggggwwwwyyyyywggggggwwwwywggggggggggggggwwwwyyywgggggggggggggggggggwwc",
+    "cwyyyyyyywggggwwwyyyyywggggggggggggggggwwwywggggggggggggggwwwyyywggggggggggggwwc",
     "cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc",
 };
 
-// Printed once the terminal is back; at most 79 characters.
-inline constexpr std::string_view CLOSING_TEXT = "Thank you for applying! We will read your answers and get back to you soon.";
+// Printed once the terminal is back, after a save and after a quit alike;
+// at most 79 characters.
+inline constexpr std::string_view CLOSING_TEXT = "Thank you for your time! To apply, send us your saved .frm file.";

@@ -28,7 +28,7 @@ TEST_F(Fields, EachFieldTakesOnlyItsCharacters) {
         {8, "12a345", "1234"},
         {9, "9-99 9", "999"},
         {12, "+33 (1) 4/2*4-2.0x", "+3314/2*4-2.0"},
-        {1, "Mr \"Big\" [Z]", "Mr Big Z"},
+        {1, "Mr \"Kip\" [Z]", "Mr Kip Z"},
         {2, "a\\b^c`d{e}f~g", "abcdefg"},
         {13, "Fran\x87" "e \x82\x85\x8A\x97\x9C\xE6\xF5\xF8\xFC\xFD", "Fran\x87" "e \x82\x85\x8A\x97\x9C\xE6\xF5\xF8\xFC\xFD"},
         {16, "?./+|@#%*_&'()!-=;:,<>$", "?./+|@#%*_&'()!-=;:,<>$"},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,24 +20,7 @@
 #include "support/textpage_fixture.h"
 
 // The program's data as it is at program start.
-inline void ResetFormProgram() {
-    formRunning = 1;
-    saveOnExit = 1;
-    savedCursorShape = 0;
-    currentField = 1;
-    redrawNeeded = 1;
-    workPage = TextPage{};
-    cleanPage = TextPage{};
-    for (int number = 1; number <= FIELD_COUNT; ++number) {
-        std::memset(FieldValue(number), 0, static_cast<std::size_t>(FIELD_TABLE[number - 1].maxLength + 1));
-    }
-    answerRecord.fill(0);
-    formFileName.fill(0);
-    saveScratch.fill(0);
-    formBackground = FORM_BACKGROUND_STORED;
-    closingMessage = CLOSING_MESSAGE_STORED;
-    SetFormFileWriter(nullptr);
-}
+inline void ResetFormProgram() { ResetForm(); }
 
 class FormTest : public TextPageTest {
 protected:
@@ -48,6 +32,7 @@ protected:
     }
     void TearDown() override {
         SetFormFileWriter(nullptr);
+        CancelSave();
         scratch_.reset();
     }
 
@@ -80,4 +65,21 @@ protected:
 private:
     std::optional<ScratchWorkingDirectory> scratch_;
     std::filesystem::path directory_;
+};
+
+// File permissions stop only a user who is not root; form_save_as_user runs
+// the tests that need them as another user.
+inline bool RunningAsRoot() { return ::geteuid() == 0; }
+inline constexpr const char* kRootSkip = "root may write anywhere; form_save_as_user runs this as another user";
+
+// A directory that takes no new files while it lasts.
+class ClosedDirectory {
+public:
+    explicit ClosedDirectory(std::filesystem::path path) : path_(std::move(path)) { ::chmod(path_.c_str(), 0555); }
+    ClosedDirectory(const ClosedDirectory&) = delete;
+    ClosedDirectory& operator=(const ClosedDirectory&) = delete;
+    ~ClosedDirectory() { ::chmod(path_.c_str(), 0700); }
+
+private:
+    std::filesystem::path path_;
 };

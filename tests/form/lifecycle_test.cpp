@@ -1,3 +1,4 @@
+#include <fstream>
 #include <string>
 
 #include "form_fixture.h"
@@ -28,9 +29,9 @@ protected:
         } while (formRunning && PcHeadlessKeysLeft() > 0);
     }
     // The whole program on a script that ends it; what it printed.
-    std::string Run(const std::string& keys) {
+    std::string Run(const std::string& keys, int status = 0) {
         PcHeadlessFeedKeys(keys);
-        std::string out = Output([] { EXPECT_EQ(RunForm(), 0); });
+        std::string out = Output([status] { EXPECT_EQ(RunForm(), status); });
         EXPECT_EQ(PcHeadlessKeysLeft(), 0u);
         return out;
     }
@@ -54,6 +55,17 @@ protected:
             EXPECT_EQ(CharAt(column, 23), background[23 * 160 + column * 2]) << column;
             EXPECT_EQ(AttrAt(column, 23), background[23 * 160 + column * 2 + 1]) << column;
         }
+    }
+    // Row 23 holds the refusal in light red, the work page none of it, and the
+    // alias is current, ready for Enter.
+    static void ExpectRefusal(const std::string& line) {
+        EXPECT_EQ(formRunning, 1);
+        EXPECT_EQ(currentField, 1);
+        EXPECT_EQ(ScreenText(0, 23, static_cast<int>(line.size())), line);
+        for (int column = 0; column < static_cast<int>(line.size()); ++column) EXPECT_EQ(AttrAt(column, 23), 0x0C);
+        EXPECT_EQ(PageChar(workPage, 0, 23), PlainFormBackground()[23 * 160]);
+        EXPECT_EQ(KQ_Foreground, 7);
+        EXPECT_EQ(KQ_Background, 0);
     }
 };
 
@@ -164,7 +176,7 @@ TEST_F(Lifecycle, ConfirmingTheQuitEndsWithoutAFile) {
         ResetFormProgram();
         PcHeadlessStart();
         SetValue(1, "Zorro");
-        const std::string out = Run(std::string("\x1B") + yes);
+        const std::string out = Run(std::string("\x1B") + yes, 1);
         EXPECT_EQ(out, "\n" + Closing() + "\n");
         EXPECT_EQ(saveOnExit, 0);
         EXPECT_TRUE(Files().empty());
@@ -220,6 +232,44 @@ TEST_F(Lifecycle, TheQuitPromptAfterTheRefusalShowsNothingOfTheLongerMessage) {
     for (int column = static_cast<int>(kQuitPrompt.size()); column < 80; ++column) {
         EXPECT_EQ(CharAt(column, 23), background[23 * 160 + column * 2]) << column;
     }
+}
+
+TEST_F(Lifecycle, AFormFileThatCannotBeCreatedKeepsTheFormUntilItCan) {
+    std::filesystem::create_directory("Zorro.frm");
+    SetValue(1, "Zorro");
+    SetValue(2, "Diego");
+    Drive(kDown + kDown + "S");
+    ExpectRefusal("ERROR : Cannot create file for output: ./Zorro.frm: Is a directory");
+    EXPECT_STREQ(FieldValue(2), "Diego");
+    More("s");  // still in the way: the same answer
+    ExpectRefusal("ERROR : Cannot create file for output: ./Zorro.frm: Is a directory");
+
+    std::filesystem::remove("Zorro.frm");  // mended from another window
+    More("s");
+    EXPECT_EQ(formRunning, 0);
+    EXPECT_EQ(Output([] { EndForm(); }), "\n" + Closing() + "\nSaved your data in Zorro.frm");
+    EXPECT_EQ(std::filesystem::file_size("Zorro.frm"), 412u);
+}
+
+TEST_F(Lifecycle, TheRefusalNamesTheFileInTheDisplaysCodePage) {
+    SetValue(1, "Zo\x82");  // é in code page 850
+    std::filesystem::create_directory("Zoé.frm");
+    Drive("S");
+    ExpectRefusal("ERROR : Cannot create file for output: ./Zo\x82.frm: Is a directory");
+}
+
+TEST_F(Lifecycle, AnotherAliasSavesWhereTheFirstCouldNot) {
+    if (RunningAsRoot()) GTEST_SKIP() << kRootSkip;
+    std::ofstream("Zed.frm") << "an earlier form of Zed";
+    SetValue(1, "Zorro");
+    const ClosedDirectory closed(Directory());
+    Drive("S");
+    ExpectRefusal("ERROR : Cannot create file for output: ./Zorro.frm: Permission denied");
+    More("\rZed\rS");
+    const std::string out = Output([] { EndForm(); });
+    EXPECT_EQ(out, "\n" + Closing() + "\nSaved your data in Zed.frm");
+    EXPECT_EQ(std::filesystem::file_size("Zed.frm"), 410u);
+    EXPECT_EQ(Files(), std::set<std::string>{"Zed.frm"});
 }
 
 TEST_F(Lifecycle, AnAliasTypedAfterTheRefusalSaves) {

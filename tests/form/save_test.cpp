@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -53,8 +54,8 @@ protected:
 };
 
 const std::array<std::string, 16> kZorro = {
-    "Zorro", "Diego de la Vega", "27", "Gravis Ultrasound", "Cubic Player", "Fast Tracker 2", "XM and S3M",
-    "120", "4", "Vrel, Night Riders", "The Fox Den (+33 1 4242)", "+33-1-42.42/42*0", "France",
+    "Zorro", "Diego de la Vega", "27", "Kestrel Wave 32", "Moonbeam Player", "Lintel Tracker 3", "LTM and KWM",
+    "120", "4", "Brassmoth, Quiet Anvil", "The Owl Nook (+33 1 4242)", "+33-1-42.42/42*0", "France",
     "A friend's BBS", "I sign my mods with a Z", "Loop your samples well",
 };
 
@@ -66,7 +67,7 @@ struct SaveCase {
 
 const SaveCase kSaveCases[] = {
     {"every field filled", kZorro, "Zorro.frm"},
-    {"blanks are left out of the name only", {" Mr  Big "}, "MrBig.frm"},
+    {"blanks are left out of the name only", {" Mr  Kip "}, "MrKip.frm"},
     {"a long alias names the file by its first 8", {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde"}, "ABCDEFGH.frm"},
     {"blanks do not count toward the 8", {"  a b c d e f g h i j"}, "abcdefgh.frm"},
     {"empty answers are slots of NULs", {"Solo"}, "Solo.frm"},
@@ -136,7 +137,7 @@ TEST_F(Save, ADirectoryWhereTheFileMustGoIsACreateError) {
     Fill(kZorro);
     const auto [status, out] = SaveMustFail();
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(out, "ERROR : Cannot create file for output\n");
+    EXPECT_EQ(out, "ERROR : Cannot create file for output\n./Zorro.frm: Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory("Zorro.frm"));
     EXPECT_EQ(Files(), std::set<std::string>{"Zorro.frm"});
     EXPECT_EQ(ReadAll("Zorro.frm/inside"), (Bytes{'k', 'e', 'p', 't'}));
@@ -149,7 +150,7 @@ TEST_F(Save, ACurrentDirectoryThatIsGoneIsACreateError) {
     Fill(kZorro);
     const auto [status, out] = SaveMustFail();
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(out, "ERROR : Cannot create file for output\n");
+    EXPECT_EQ(out, "ERROR : Cannot create file for output\n./Zorro.frm: No such file or directory\n");
     std::filesystem::current_path(Directory());
     EXPECT_TRUE(Files().empty());
 }
@@ -183,9 +184,11 @@ TEST_F(Save, AFailedWriteLeavesTheEarlierFormAsItWas) {
         const char* what;
         FormFileWriter writer;
         std::size_t failAfter;
+        const char* reason;
     };
-    for (const Case c : {Case{"no room at all", FailingAfterSome, 0}, Case{"room for part of it", FailingAfterSome, 200},
-                         Case{"a writer that makes no progress", MakingNoProgress, 0}}) {
+    for (const Case c : {Case{"no room at all", FailingAfterSome, 0, "No space left on device"},
+                         Case{"room for part of it", FailingAfterSome, 200, "No space left on device"},
+                         Case{"a writer that makes no progress", MakingNoProgress, 0, "Input/output error"}}) {
         SCOPED_TRACE(c.what);
         ResetFormProgram();
         WriteFile("Zorro.frm", "an older form");
@@ -195,8 +198,121 @@ TEST_F(Save, AFailedWriteLeavesTheEarlierFormAsItWas) {
         Fill(kZorro);
         const auto [status, out] = SaveMustFail();
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(out, "ERROR : Cannot create file for output\n");
+        EXPECT_EQ(out, std::string("ERROR : Cannot create file for output\n./Zorro.frm: ") + c.reason + "\n");
         EXPECT_EQ(ReadAll("Zorro.frm"), (Bytes{'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 'f', 'o', 'r', 'm'}));
+        EXPECT_EQ(Files(), std::set<std::string>{"Zorro.frm"});
+    }
+}
+
+// The check made on S, while the applicant can still act on its answer.
+TEST_F(Save, ThePreparationSaysWhatStopsTheFile) {
+    struct Case {
+        const char* what;
+        void (*arrange)(const std::filesystem::path& directory);
+        int error;
+    };
+    const Case cases[] = {
+        {"a directory of that name", [](const std::filesystem::path&) { std::filesystem::create_directory("Zorro.frm"); },
+         EISDIR},
+        {"a current directory that is gone",
+         [](const std::filesystem::path& directory) {
+             std::filesystem::create_directory("gone");
+             std::filesystem::current_path("gone");
+             std::filesystem::remove(directory / "gone");
+         },
+         ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetFormProgram();
+        Fill(kZorro);
+        c.arrange(Directory());
+        const auto before = Files();
+        EXPECT_EQ(PrepareSave(), c.error);
+        std::filesystem::current_path(Directory());
+        EXPECT_EQ(Files(), before) << "nothing made, nothing taken away";
+        EXPECT_STREQ(FieldValue(4), "Kestrel Wave 32");
+        std::filesystem::remove("Zorro.frm");
+    }
+}
+
+TEST_F(Save, APreparedSaveWritesTheFileItMadeReady) {
+    WriteFile("Zorro.frm", "an older form");
+    Fill(kZorro);
+    ASSERT_EQ(PrepareSave(), 0);
+    const auto prepared = Files();
+    ASSERT_EQ(prepared.size(), 2u);
+    EXPECT_TRUE(prepared.begin()->starts_with(".Zorro.frm.")) << *prepared.begin();
+    EXPECT_EQ(ReadAll("Zorro.frm"), (Bytes{'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 'f', 'o', 'r', 'm'}));
+    EXPECT_EQ(Output([] { SaveForm(); }), "Saved your data in Zorro.frm");
+    EXPECT_EQ(ReadAll("Zorro.frm"), ExpectedFile(kZorro));
+    EXPECT_EQ(Files(), std::set<std::string>{"Zorro.frm"});
+}
+
+TEST_F(Save, APreparationGivenUpOrOutdatedLeavesNothingBehind) {
+    Fill(kZorro);
+    ASSERT_EQ(PrepareSave(), 0);
+    CancelSave();
+    EXPECT_TRUE(Files().empty());
+
+    ASSERT_EQ(PrepareSave(), 0);
+    SetValue(1, "Zed");  // the save follows the alias as it is at the end
+    EXPECT_EQ(Output([] { SaveForm(); }), "Saved your data in Zed.frm");
+    EXPECT_EQ(Files(), std::set<std::string>{"Zed.frm"});
+}
+
+// Permissions stop only a user who is not root; CI runs these through
+// form_save_as_user.
+class SaveAsUser : public Save {
+protected:
+    void SetUp() override {
+        Save::SetUp();
+        if (RunningAsRoot()) GTEST_SKIP() << kRootSkip;
+    }
+};
+
+TEST_F(SaveAsUser, ADirectoryThatTakesNoNewFilesIsRefusedBeforeLeaving) {
+    Fill(kZorro);
+    const ClosedDirectory closed(Directory());
+    EXPECT_EQ(PrepareSave(), EACCES);
+    const auto [status, out] = SaveMustFail();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "ERROR : Cannot create file for output\n./Zorro.frm: Permission denied\n");
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(SaveAsUser, AnEarlierFormThatMayNotBeWrittenIsRefusedAndKept) {
+    WriteFile("Zorro.frm", "older");
+    ::chmod("Zorro.frm", 0444);
+    Fill(kZorro);
+    EXPECT_EQ(PrepareSave(), EACCES);
+    EXPECT_EQ(ReadAll("Zorro.frm"), (Bytes{'o', 'l', 'd', 'e', 'r'}));
+    EXPECT_EQ(Files(), std::set<std::string>{"Zorro.frm"});
+}
+
+TEST_F(SaveAsUser, AnEarlierFormInADirectoryThatTakesNoNewFilesIsOverwrittenInPlace) {
+    struct Case {
+        const char* what;
+        std::size_t earlierSize;
+    };
+    for (const Case c : {Case{"a longer earlier file is cut to the form", 2000}, Case{"a shorter one grows", 5}}) {
+        SCOPED_TRACE(c.what);
+        ResetFormProgram();
+        std::filesystem::remove("Zorro.frm");
+        WriteFile("Zorro.frm", std::string(c.earlierSize, 'x'));
+        ::chmod("Zorro.frm", 0640);
+        struct stat before {};
+        ASSERT_EQ(::stat("Zorro.frm", &before), 0);
+        Fill(kZorro);
+        const ClosedDirectory closed(Directory());
+        ASSERT_EQ(PrepareSave(), 0);
+        EXPECT_EQ(std::filesystem::file_size("Zorro.frm"), c.earlierSize) << "untouched until the save itself";
+        EXPECT_EQ(Output([] { SaveForm(); }), "Saved your data in Zorro.frm");
+        EXPECT_EQ(ReadAll("Zorro.frm"), ExpectedFile(kZorro));
+        struct stat after {};
+        ASSERT_EQ(::stat("Zorro.frm", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
         EXPECT_EQ(Files(), std::set<std::string>{"Zorro.frm"});
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/backend.h"
 #include "platform/pc_headless.h"
 
 namespace {
@@ -126,6 +127,24 @@ TEST_F(HeadlessPc, ReleasedDisplayIsTakenBackWhenTheProgramDrawsAgain) {
     text[0] = 'Z';
     PcSetCursorPos(0, 0);
     EXPECT_TRUE(PcHeadlessDisplayTaken());
+}
+
+}  // namespace
+
+namespace {
+
+// A backend of another kind installed after the headless one: the headless
+// accessors start a fresh headless PC rather than reach for the one gone.
+TEST(HeadlessAccessors, NeverReachABackendThatWasReplaced) {
+    PcHeadlessStart();
+    PcHeadlessFeedKeys("abc");
+    PcToneOn(440);
+    PcDelay(10);
+    PcToneOff();
+    pc_detail::InstallBackend(std::make_unique<pc_detail::Backend>(pc_detail::Backend::Parts{}));
+    EXPECT_TRUE(PcHeadlessTones().empty());
+    EXPECT_EQ(PcHeadlessKeysLeft(), 0u);
+    EXPECT_EQ(PcHeadlessClockNs(), 0u);
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <curses.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +7,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/terminal_map.h"
+#include "platform/terminal/terminal_map.h"
 
 namespace {
 
@@ -18,64 +17,45 @@ using pc_detail::TerminalLook;
 
 PcKeyBytes None() { return {}; }
 PcKeyBytes Byte(std::uint8_t b) { return PcKeyBytes{{b, 0}, 1}; }
-PcKeyBytes Scan(std::uint8_t s) { return PcKeyBytes{{0, s}, 2}; }
 
-struct KeyCase {
+struct CharacterCase {
     const char* name;
-    bool isKeyCode;
-    std::uint32_t code;
+    char32_t character;
     PcCodePageId codePage;
     PcKeyBytes expected;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CharacterCase& c, std::ostream* os) { *os << c.name; }
 
-std::string KeyName(const ::testing::TestParamInfo<KeyCase>& key) { return key.param.name; }
+std::string CharacterName(const ::testing::TestParamInfo<CharacterCase>& key) { return key.param.name; }
 
-class TerminalKeys : public ::testing::TestWithParam<KeyCase> {};
+class TerminalCharacters : public ::testing::TestWithParam<CharacterCase> {};
 
-TEST_P(TerminalKeys, GiveThePcKeyBytes) {
+TEST_P(TerminalCharacters, GiveThePcKeyBytes) {
     const auto& c = GetParam();
-    EXPECT_EQ(pc_detail::PcBytesOfTerminalKey(c.isKeyCode, c.code, c.codePage), c.expected);
+    EXPECT_EQ(pc_detail::PcBytesOfTerminalCharacter(c.character, c.codePage), c.expected);
 }
 
 constexpr auto k850 = PcCodePageId::k850;
 constexpr auto k437 = PcCodePageId::k437;
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, TerminalKeys,
+    Table, TerminalCharacters,
     ::testing::Values(
-        // Extended keys: a 0 byte, then the scan code.
-        KeyCase{"Up", true, KEY_UP, k850, Scan(0x48)}, KeyCase{"Down", true, KEY_DOWN, k850, Scan(0x50)},
-        KeyCase{"Left", true, KEY_LEFT, k850, Scan(0x4B)}, KeyCase{"Right", true, KEY_RIGHT, k850, Scan(0x4D)},
-        KeyCase{"Home", true, KEY_HOME, k850, Scan(0x47)}, KeyCase{"End", true, KEY_END, k850, Scan(0x4F)},
-        KeyCase{"Find", true, KEY_FIND, k850, Scan(0x47)}, KeyCase{"Select", true, KEY_SELECT, k850, Scan(0x4F)},
-        KeyCase{"PageUp", true, KEY_PPAGE, k850, Scan(0x49)}, KeyCase{"PageDown", true, KEY_NPAGE, k850, Scan(0x51)},
-        KeyCase{"KeypadPgDn", true, KEY_C3, k850, Scan(0x51)}, KeyCase{"Insert", true, KEY_IC, k850, Scan(0x52)},
-        KeyCase{"Delete", true, KEY_DC, k850, Scan(0x53)}, KeyCase{"ShiftTab", true, KEY_BTAB, k850, Scan(0x0F)},
-        KeyCase{"F1", true, static_cast<std::uint32_t>(KEY_F(1)), k850, Scan(0x3B)},
-        KeyCase{"F5", true, static_cast<std::uint32_t>(KEY_F(5)), k850, Scan(0x3F)},
-        KeyCase{"F10", true, static_cast<std::uint32_t>(KEY_F(10)), k850, Scan(0x44)},
-        KeyCase{"F11", true, static_cast<std::uint32_t>(KEY_F(11)), k850, Scan(0x85)},
-        KeyCase{"F12", true, static_cast<std::uint32_t>(KEY_F(12)), k850, Scan(0x86)},
-        KeyCase{"F13", true, static_cast<std::uint32_t>(KEY_F(13)), k850, None()},
-        KeyCase{"Resize", true, KEY_RESIZE, k850, None()},
-        KeyCase{"Mouse", true, KEY_MOUSE, k850, None()},
         // Enter, Backspace, Tab and Escape in every form a terminal sends them.
-        KeyCase{"KeyBackspace", true, KEY_BACKSPACE, k850, Byte(8)}, KeyCase{"Del127", false, 0x7F, k850, Byte(8)},
-        KeyCase{"CtrlH", false, 0x08, k850, Byte(8)}, KeyCase{"KeypadEnter", true, KEY_ENTER, k850, Byte(13)},
-        KeyCase{"Return", false, '\r', k850, Byte(13)}, KeyCase{"LineFeed", false, '\n', k850, Byte(13)},
-        KeyCase{"Tab", false, '\t', k850, Byte(9)}, KeyCase{"Escape", false, 27, k850, Byte(27)},
-        KeyCase{"CtrlA", false, 1, k850, Byte(1)}, KeyCase{"CtrlS", false, 19, k850, Byte(19)},
-        KeyCase{"CtrlSpace", false, 0, k850, None()},
+        CharacterCase{"Del127", 0x7F, k850, Byte(8)}, CharacterCase{"CtrlH", 0x08, k850, Byte(8)},
+        CharacterCase{"Return", '\r', k850, Byte(13)}, CharacterCase{"LineFeed", '\n', k850, Byte(13)},
+        CharacterCase{"Tab", '\t', k850, Byte(9)}, CharacterCase{"Escape", 27, k850, Byte(27)},
+        CharacterCase{"CtrlA", 1, k850, Byte(1)}, CharacterCase{"CtrlS", 19, k850, Byte(19)},
+        CharacterCase{"CtrlSpace", 0, k850, None()},
         // Characters through the code page; what it lacks is not typed.
-        KeyCase{"Space", false, ' ', k850, Byte(' ')}, KeyCase{"Tilde", false, '~', k437, Byte('~')},
-        KeyCase{"eAcute850", false, U'é', k850, Byte(0x82)}, KeyCase{"eAcute437", false, U'é', k437, Byte(0x82)},
-        KeyCase{"Pound", false, U'£', k850, Byte(0x9C)}, KeyCase{"Oslash850", false, U'ø', k850, Byte(0x9B)},
-        KeyCase{"Oslash437", false, U'ø', k437, None()}, KeyCase{"Cent437", false, U'¢', k437, Byte(0x9B)},
-        KeyCase{"Euro", false, U'€', k850, None()}, KeyCase{"Han", false, U'漢', k437, None()},
-        KeyCase{"Smiley", false, U'☺', k437, None()}, KeyCase{"C1Control", false, 0x85, k850, None()}),
-    KeyName);
+        CharacterCase{"Space", ' ', k850, Byte(' ')}, CharacterCase{"Tilde", '~', k437, Byte('~')},
+        CharacterCase{"eAcute850", U'é', k850, Byte(0x82)}, CharacterCase{"eAcute437", U'é', k437, Byte(0x82)},
+        CharacterCase{"Pound", U'£', k850, Byte(0x9C)}, CharacterCase{"Oslash850", U'ø', k850, Byte(0x9B)},
+        CharacterCase{"Oslash437", U'ø', k437, None()}, CharacterCase{"Cent437", U'¢', k437, Byte(0x9B)},
+        CharacterCase{"Euro", U'€', k850, None()}, CharacterCase{"Han", U'漢', k437, None()},
+        CharacterCase{"Smiley", U'☺', k437, None()}, CharacterCase{"C1Control", 0x85, k850, None()}),
+    CharacterName);
 
 struct ShapeCase {
     std::uint16_t shape;
@@ -123,18 +103,18 @@ TEST_P(AttributeLooks, ShowThePcColours) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AttributeLooks,
-    ::testing::Values(LookCase{0x07, 256, {COLOR_WHITE, COLOR_BLACK, false, false}},
-                      LookCase{0x01, 256, {COLOR_BLUE, COLOR_BLACK, false, false}},
-                      LookCase{0x14, 256, {COLOR_RED, COLOR_BLUE, false, false}},
-                      LookCase{0x36, 16, {COLOR_YELLOW, COLOR_CYAN, false, false}},   // brown
-                      LookCase{0x1E, 256, {COLOR_YELLOW + 8, COLOR_BLUE, false, false}},
-                      LookCase{0x4F, 16, {COLOR_WHITE + 8, COLOR_RED, false, false}},
-                      LookCase{0x08, 256, {COLOR_BLACK + 8, COLOR_BLACK, false, false}},
-                      LookCase{0x1E, 8, {COLOR_YELLOW, COLOR_BLUE, true, false}},
-                      LookCase{0x5B, 8, {COLOR_CYAN, COLOR_MAGENTA, true, false}},
-                      LookCase{0x82, 256, {COLOR_GREEN, COLOR_BLACK, false, true}},
-                      LookCase{0xCE, 256, {COLOR_YELLOW + 8, COLOR_RED, false, true}},
-                      LookCase{0xF0, 8, {COLOR_BLACK, COLOR_WHITE, false, true}}));
+    ::testing::Values(LookCase{0x07, 256, {pc_detail::kTerminalWhite, pc_detail::kTerminalBlack, false, false}},
+                      LookCase{0x01, 256, {pc_detail::kTerminalBlue, pc_detail::kTerminalBlack, false, false}},
+                      LookCase{0x14, 256, {pc_detail::kTerminalRed, pc_detail::kTerminalBlue, false, false}},
+                      LookCase{0x36, 16, {pc_detail::kTerminalYellow, pc_detail::kTerminalCyan, false, false}},   // brown
+                      LookCase{0x1E, 256, {pc_detail::kTerminalYellow + 8, pc_detail::kTerminalBlue, false, false}},
+                      LookCase{0x4F, 16, {pc_detail::kTerminalWhite + 8, pc_detail::kTerminalRed, false, false}},
+                      LookCase{0x08, 256, {pc_detail::kTerminalBlack + 8, pc_detail::kTerminalBlack, false, false}},
+                      LookCase{0x1E, 8, {pc_detail::kTerminalYellow, pc_detail::kTerminalBlue, true, false}},
+                      LookCase{0x5B, 8, {pc_detail::kTerminalCyan, pc_detail::kTerminalMagenta, true, false}},
+                      LookCase{0x82, 256, {pc_detail::kTerminalGreen, pc_detail::kTerminalBlack, false, true}},
+                      LookCase{0xCE, 256, {pc_detail::kTerminalYellow + 8, pc_detail::kTerminalRed, false, true}},
+                      LookCase{0xF0, 8, {pc_detail::kTerminalBlack, pc_detail::kTerminalWhite, false, true}}));
 
 TEST(ColourPairs, EveryColourCombinationHasItsOwnPair) {
     using pc_detail::PairZero;

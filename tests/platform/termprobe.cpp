@@ -3,7 +3,8 @@
 // arrived. q ends normally; x exits without giving the display back; e ends
 // through PcExit(3); b sounds a tone; p switches to code page 437; k crashes; r gives
 // the display back, reads a line in the user's own terminal mode, clears the
-// console and draws again.
+// console and draws again. --equipment prints the display that the equipment
+// word reports (bits 4-5) and ends.
 #include <unistd.h>
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/pc.h"
+#include "platform/pc_start.h"
 
 namespace {
 
@@ -48,7 +50,13 @@ int main(int argc, char** argv) {
             std::fclose(file);
         }
     }
-    g_text = PcTextMemory(PC_TEXT_SEGMENT_COLOR);
+    PcStart();
+    if (argc == 2 && std::strcmp(argv[1], "--equipment") == 0) {
+        std::printf("equipment display %d\n", (PcEquipmentWord() >> 4) & 3);
+        return 0;
+    }
+    g_text = PcTextMemory(((PcEquipmentWord() >> 4) & 3) == 3 ? PC_TEXT_SEGMENT_MONO : PC_TEXT_SEGMENT_COLOR);
+    if (g_text == nullptr) return 4;
     DrawCells();
     PcSetCursorPos(0, 6);
 

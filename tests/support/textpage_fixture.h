@@ -13,12 +13,7 @@ class TextPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         PcHeadlessStart();
-        KQ_Screen = TextPage{};
-        KQ_VideoBase = nullptr;
-        KQ_Output = nullptr;
-        KQ_SavedScreen.fill(0);
-        KQ_Column = KQ_Row = KQ_Foreground = KQ_Background = 0;
-        KQ_CursorFollow = 0;
+        KQ_ResetState();
     }
 
     static std::uint8_t CharAt(int column, int row) { return PcHeadlessTextMemory()[row * 160 + column * 2]; }

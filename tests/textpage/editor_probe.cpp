@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "platform/pc.h"
+#include "platform/pc_start.h"
 #include "textpage/kq.h"
 
 int main(int argc, char** argv) {
+    PcStart();
     KQ_InitScreen();
     KQ_ClearPage(&KQ_Screen);
     KQ_SetColor(14, 1);

@@ -39,7 +39,7 @@ inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
 
 // A full form: every field holds something, the alias with accents (850).
 inline FormAnswers SampleAnswers() {
-    return {"Zorro", "Jean-Fran\x87ois L\x82ger", "23", "Gravis UltraSound", "Cubic Player", "FastTracker 2",
-            "XM", "120", "4", "Vrel, Imphobia", "The Cave", "+33 1 23 45 67 89", "France", "a friend",
+    return {"Zorro", "Jean-Fran\x87ois L\x82ger", "23", "Kestrel Wave 32", "Moonbeam Player", "Lintel Tracker 3",
+            "LTM", "120", "4", "Brassmoth, Quiet Anvil", "The Owl Nook", "+33 1 23 45 67 89", "France", "a friend",
             "Pr\x82" "f\x8Are \x85 100\xF8 o\x97 \x9C", "Music is math"};
 }

@@ -43,7 +43,7 @@ TEST(FormFileTest, SoundFilesGiveBackTheirAnswers) {
     const GoodCase cases[] = {
         {"full sample with accents", SampleAnswers(), 412},
         {"one-letter alias, all else empty", AliasOnly("Z"), 408},
-        {"blanks kept where they stand", AliasOnly(" Mr  Big "), 416},
+        {"blanks kept where they stand", AliasOnly(" Mr  Kip "), 416},
         {"alias of blanks only", AliasOnly("   "), 410},
         {"every field at its maximum", LongestAnswers(), 438},
     };

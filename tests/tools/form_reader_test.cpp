@@ -34,14 +34,14 @@ const char* const kZorroText =
     "  Your Alias:                    Zorro\n"
     "  Your Real Name:                Jean-François Léger\n"
     "  How Old You Are:               23\n"
-    "  Your SoundCard:                Gravis UltraSound\n"
-    "  Your Favourite Player:         Cubic Player\n"
-    "  Your Favourite Tracker:        FastTracker 2\n"
-    "  Format Of Your Modules:        XM\n"
+    "  Your SoundCard:                Kestrel Wave 32\n"
+    "  Your Favourite Player:         Moonbeam Player\n"
+    "  Your Favourite Tracker:        Lintel Tracker 3\n"
+    "  Format Of Your Modules:        LTM\n"
     "  How Many Mods You Made:        120\n"
     "  How Many You Can Make / Month: 4\n"
-    "  Groups You're In:              Vrel, Imphobia\n"
-    "  BBS Where We Can Find You:     The Cave\n"
+    "  Groups You're In:              Brassmoth, Quiet Anvil\n"
+    "  BBS Where We Can Find You:     The Owl Nook\n"
     "  Your Voice Number:             +33 1 23 45 67 89\n"
     "  Country:                       France\n"
     "  Where Did You Get This Zovur:  a friend\n"
@@ -49,8 +49,8 @@ const char* const kZorroText =
     "  Write Something Smart:         Music is math\n";
 
 const char* const kZorroCsvRow =
-    "Zorro.frm,Zorro,Jean-François Léger,23,Gravis UltraSound,Cubic Player,FastTracker 2,XM,120,4,"
-    "\"Vrel, Imphobia\",The Cave,+33 1 23 45 67 89,France,a friend,Préfère à 100° où £,Music is math\r\n";
+    "Zorro.frm,Zorro,Jean-François Léger,23,Kestrel Wave 32,Moonbeam Player,Lintel Tracker 3,LTM,120,4,"
+    "\"Brassmoth, Quiet Anvil\",The Owl Nook,+33 1 23 45 67 89,France,a friend,Préfère à 100° où £,Music is math\r\n";
 
 const char* const kCsvHeader =
     "File,Your Alias:,Your Real Name:,How Old You Are:,Your SoundCard:,Your Favourite Player:,"
@@ -61,16 +61,16 @@ const char* const kCsvHeader =
 TEST_F(FormReaderTest, ShowsTheAnswersAlignedInUtf8) {
     Write("Zorro.frm", SampleAnswers());
     FormAnswers sparse{};
-    sparse[0] = " Mr  Big ";
+    sparse[0] = " Mr  Kip ";
     sparse[2] = " 7";
-    Write("MrBig.frm", sparse);
-    const ReaderRun run = Run({"Zorro.frm", "MrBig.frm"});
+    Write("MrKip.frm", sparse);
+    const ReaderRun run = Run({"Zorro.frm", "MrKip.frm"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, std::string(kZorroText) +
                            "\n"
-                           "MrBig.frm\n"
-                           "  Your Alias:                     Mr  Big \n"
+                           "MrKip.frm\n"
+                           "  Your Alias:                     Mr  Kip \n"
                            "  Your Real Name:\n"
                            "  How Old You Are:                7\n"
                            "  Your SoundCard:\n  Your Favourite Player:\n  Your Favourite Tracker:\n"
@@ -116,7 +116,7 @@ TEST_F(FormReaderTest, JsonKeysFollowTheFieldsAfterTheFileName) {
     EXPECT_EQ(seen, keys);
     EXPECT_EQ(document[0]["file"], "Zorro.frm");
     EXPECT_EQ(document[0]["real_name"], "Jean-François Léger");
-    EXPECT_EQ(document[0]["groups"], "Vrel, Imphobia");
+    EXPECT_EQ(document[0]["groups"], "Brassmoth, Quiet Anvil");
     EXPECT_EQ(document[0]["something_stupid"], "Préfère à 100° où £");
     EXPECT_EQ(document[1]["alias"], "Z");
     EXPECT_EQ(document[1]["age"], "");
@@ -171,6 +171,55 @@ TEST_F(FormReaderTest, FileNamesWithControlsStayOnOneLine) {
     EXPECT_EQ(text.err, "form-reader: bad?name.frm: empty file\n");
     const ReaderRun json = Run({"--json", "new\nline\x01.frm"});
     EXPECT_EQ(nlohmann::json::parse(json.out)[0]["file"], "new\nline\x01.frm");
+}
+
+// U+0080 to U+009F are controls too: U+009B alone starts an escape sequence
+// on many terminals. A no-break space (U+00A0) is no control.
+TEST_F(FormReaderTest, FileNamesWithC1ControlsStayHarmless) {
+    const std::string name = "c1\xC2\x80x\xC2\x9B" "2J\xC2\x9F\xC2\xA0.frm";
+    Write(name, SampleAnswers());
+    const std::string bad = "bad\xC2\x85name.frm";
+    WriteBytes(Path(bad), {});
+    const ReaderRun text = Run({name, bad});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out.substr(0, text.out.find('\n')), "c1?x?2J?\xC2\xA0.frm");
+    EXPECT_EQ(text.err, "form-reader: bad?name.frm: empty file\n");
+    EXPECT_EQ(nlohmann::json::parse(Run({"--json", name}).out)[0]["file"], name);
+}
+
+// The array is written one form at a time; it reads as the pretty-printed
+// document it always was.
+TEST_F(FormReaderTest, JsonKeepsItsLayoutWhileStreamed) {
+    FormAnswers z{};
+    z[0] = "Z";
+    Write("Y.frm", z);
+    Write("Z.frm", z);
+    std::string expected = "[\n";
+    for (const char* file : {"Y.frm", "Z.frm"}) {
+        expected += std::string("  {\n    \"file\": \"") + file + "\"";
+        for (std::size_t k = 0; k < FIELD_COUNT; ++k) {
+            expected += ",\n    \"" + std::string(FORM_ANSWER_KEYS[k]) + "\": \"" + (k == 0 ? "Z" : "") + "\"";
+        }
+        expected += std::string("\n  }") + (file[0] == 'Y' ? "," : "") + "\n";
+    }
+    expected += "]\n";
+    const ReaderRun run = Run({"--json", "Y.frm", "missing.frm", "Z.frm"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, expected);
+}
+
+TEST_F(FormReaderTest, OutputThatCannotBeWrittenIsAFailure) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Write("Zorro.frm", SampleAnswers());
+    const std::vector<std::string> cases[] = {
+        {"--help"}, {"--version"}, {"Zorro.frm"}, {"--csv", "Zorro.frm"}, {"--json", "Zorro.frm"}, {"--csv", "none.frm"}};
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.front() + " " + arguments.back());
+        const ReaderRun run = RunReader(dir_, arguments, "/dev/full");
+        EXPECT_FALSE(run.hung);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("form-reader: cannot write the output\n"), std::string::npos) << run.err;
+    }
 }
 
 // Every damaged file is named once on standard error with its first fault;
@@ -235,14 +284,32 @@ TEST_F(FormReaderTest, HelpAndWrongUsage) {
     for (const char* word : {"--csv", "--json", "--codepage", "FILE", "Examples:"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
-    const std::vector<std::string> wrong[] = {
-        {}, {"--codepage", "1252", "x.frm"}, {"--csv", "--json", "x.frm"}, {"--bogus", "x.frm"}};
-    for (const auto& arguments : wrong) {
-        const ReaderRun run = Run(arguments);
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    const ReaderRun version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "form-reader " CF_VERSION "\n");
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string says;  // the start of the message
+    } wrong[] = {
+        {{}, "form-reader: no FILE given"},
+        {{"--codepage", "1252", "x.frm"}, "form-reader: --codepage: 1252 not in {437,850}"},
+        {{"--csv", "--json", "x.frm"}, "form-reader: --csv excludes --json"},
+        {{"--bogus", "x.frm"}, "form-reader: unknown option '--bogus'"},
+        {{"x.frm", "-q"}, "form-reader: unknown option '-q'"},
+        {{"-x"}, "form-reader: unknown option '-x'"},
+    };
+    for (const auto& c : wrong) {
+        SCOPED_TRACE(c.says);
+        const ReaderRun run = Run(c.arguments);
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err, "");
+        EXPECT_TRUE(run.err.starts_with(c.says)) << run.err;
+        EXPECT_TRUE(run.err.ends_with("\nRun with --help for more information.\n")) << run.err;
         EXPECT_EQ(run.out, "");
     }
+    // After --, a name that looks like an option is a file.
+    EXPECT_EQ(Run({"--", "-x"}).err, "form-reader: -x: cannot open: No such file or directory\n");
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ struct ReaderRun {
     bool hung = false;
 };
 
-inline ReaderRun RunReader(const std::string& directory, const std::vector<std::string>& arguments) {
+// With stdoutPath, standard output goes to that file (say /dev/full) instead.
+inline ReaderRun RunReader(const std::string& directory, const std::vector<std::string>& arguments,
+                           const std::string& stdoutPath = "") {
     ReaderRun run;
     std::array<int, 2> outPipe{}, errPipe{};
     if (::pipe2(outPipe.data(), O_CLOEXEC) != 0) return run;
@@ -30,7 +32,11 @@ inline ReaderRun RunReader(const std::string& directory, const std::vector<std::
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    if (stdoutPath.empty()) {
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 

@@ -57,7 +57,7 @@ TEST_F(RoundTripTest, SavedFormsReadBackToTheirAnswers) {
     }
     longest[0] = "Big,Name \x82\x85\x87\x8A\x97\x9C\xE6\xF5\xF8\xFC\xFD+|@#=;:.?";
     FormAnswers sparse{};
-    sparse[0] = " Mr  Big ";
+    sparse[0] = " Mr  Kip ";
     sparse[8] = "7";
     const FormAnswers cases[] = {SampleAnswers(), longest, sparse};
 

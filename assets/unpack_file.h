@@ -1,0 +1,40 @@
+// The unpacker over a file: the two steps of an unpacking (header and table,
+// then the bit stream) on a session of their own. Never prints, never exits;
+// the unpacker's operations (unpacker.h) and the packed font loader print
+// the messages of the problems these give.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "assets/asset_stream.h"
+#include "assets/packed_format.h"
+#include "assets/unpack.h"
+
+struct UnpackSession {
+    std::string path;
+    std::uint8_t* output = nullptr;
+    std::size_t capacity = 0;  // bytes of room at output
+    std::int32_t offset = 0;
+    std::int16_t origin = 0;
+    AssetStream stream;
+    PackedHeader header;
+    std::array<DecodeNode, DECODE_TABLE_CAPACITY> table{};
+    std::uint32_t maxCodeLength = 0;
+};
+
+// Opens the file, seeks, reads and checks the header and the table. On
+// success the stream stands at the first byte of the bit stream; on a
+// problem no stream is left open.
+PackedProblem ReadPackedHeaderStep(UnpackSession& session);
+
+// Decodes the bit stream into the output, from its byte 0, and closes the
+// stream.
+PackedProblem DecodeBitsStep(UnpackSession& session);
+
+// Both steps: unpacks the packed file found at (offset, origin) in path into
+// output, which has room for capacity bytes.
+PackedProblem UnpackFileCore(const char* path, std::uint8_t* output, std::size_t capacity, std::int32_t offset,
+                             std::int16_t origin);

@@ -1,0 +1,40 @@
+#include "assets/unpacker.h"
+
+#include <cstdio>
+#include <string>
+
+#include "assets/unpack_file.h"
+
+namespace {
+
+UnpackSession& Unpacker() {
+    static UnpackSession session;
+    return session;
+}
+
+std::uint16_t Report(const PackedProblem& problem) {
+    if (problem.Ok()) return 0;
+    std::fputs(PackedMessage(problem, Unpacker().path).c_str(), stdout);
+    std::fflush(stdout);
+    return 1;
+}
+
+}  // namespace
+
+std::uint16_t GfxReadPackedHeader() { return Report(ReadPackedHeaderStep(Unpacker())); }
+
+std::uint16_t GfxDecodeBits() { return Report(DecodeBitsStep(Unpacker())); }
+
+std::uint16_t GfxUnpackFile(const char* path, std::uint8_t* output, std::int32_t offset, std::int16_t origin) {
+    UnpackSession& session = Unpacker();
+    session.path = path;
+    session.output = output;
+    // The caller vouches for the room, as it always did.
+    session.capacity = PACKED_MAX_UNPACKED_SIZE;
+    session.offset = offset;
+    session.origin = origin;
+    if (GfxReadPackedHeader() != 0) return 1;
+    const std::uint16_t result = GfxDecodeBits();
+    session.stream.Close();
+    return result;
+}

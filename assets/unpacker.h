@@ -1,0 +1,16 @@
+// The unpacker's operations. Each prints its own message to standard output
+// (never changing the display mode) and reports a failure by its result.
+// One unpacking runs at a time: the state is the module's own.
+#pragma once
+
+#include <cstdint>
+
+// Unpacks the packed file at (offset, origin) in path into output, which
+// must have room for its unpackedSize bytes. 0 when it was unpacked, 1 when
+// not (a message has been printed).
+std::uint16_t GfxUnpackFile(const char* path, std::uint8_t* output, std::int32_t offset, std::int16_t origin);
+
+// The steps of GfxUnpackFile, called only by it, in this order. Each gives
+// 0, or 1 after printing its message; after a 1 no stream is left open.
+std::uint16_t GfxReadPackedHeader();
+std::uint16_t GfxDecodeBits();

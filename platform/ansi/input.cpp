@@ -1,0 +1,641 @@
+#include "platform/ansi/input.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kC1Csi = 0x9B;
+constexpr std::uint8_t kC1Ss3 = 0x8F;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+constexpr PcKey Offset(PcKey base, int steps) { return static_cast<PcKey>(static_cast<int>(base) + steps); }
+
+constexpr bool InRange(PcKey key, PcKey first, PcKey last) {
+    return static_cast<int>(key) >= static_cast<int>(first) && static_cast<int>(key) <= static_cast<int>(last);
+}
+
+// xterm's modifier parameter is 1 plus a bit set: 1 Shift, 2 Alt, 4 Ctrl,
+// 8 Meta (read as Alt). Higher bits (Caps Lock, Num Lock) do not change
+// the key.
+struct Modifiers {
+    bool shift = false;
+    bool alt = false;
+    bool ctrl = false;
+};
+
+constexpr Modifiers ModifiersOf(int parameter) {
+    const int bits = (parameter > 1 ? parameter - 1 : 0) & 0x0F;
+    return Modifiers{(bits & 1) != 0, (bits & (2 | 8)) != 0, (bits & 4) != 0};
+}
+
+struct CursorKey {
+    PcKey plain, ctrl, alt;
+};
+
+constexpr std::array<CursorKey, 10> kCursorKeys = {{
+    {PcKey::kUp, PcKey::kCtrlUp, PcKey::kAltUp},
+    {PcKey::kDown, PcKey::kCtrlDown, PcKey::kAltDown},
+    {PcKey::kLeft, PcKey::kCtrlLeft, PcKey::kAltLeft},
+    {PcKey::kRight, PcKey::kCtrlRight, PcKey::kAltRight},
+    {PcKey::kHome, PcKey::kCtrlHome, PcKey::kAltHome},
+    {PcKey::kEnd, PcKey::kCtrlEnd, PcKey::kAltEnd},
+    {PcKey::kPageUp, PcKey::kCtrlPageUp, PcKey::kAltPageUp},
+    {PcKey::kPageDown, PcKey::kCtrlPageDown, PcKey::kAltPageDown},
+    {PcKey::kInsert, PcKey::kCtrlInsert, PcKey::kAltInsert},
+    {PcKey::kDelete, PcKey::kCtrlDelete, PcKey::kAltDelete},
+}};
+
+// The key the PC gives for a cursor or function key with shift keys held.
+// Its BIOS looks at Alt first, then Ctrl, then Shift; Shift leaves a cursor
+// key as it is, while the function keys have codes of their own for each.
+PcKey WithModifiers(PcKey plain, Modifiers held) {
+    if (InRange(plain, PcKey::kF1, PcKey::kF12)) {
+        const int index = static_cast<int>(plain) - static_cast<int>(PcKey::kF1);
+        if (held.alt) return Offset(PcKey::kAltF1, index);
+        if (held.ctrl) return Offset(PcKey::kCtrlF1, index);
+        if (held.shift) return Offset(PcKey::kShiftF1, index);
+        return plain;
+    }
+    for (const auto& key : kCursorKeys) {
+        if (key.plain != plain) continue;
+        if (held.alt) return key.alt;
+        if (held.ctrl) return key.ctrl;
+        return plain;
+    }
+    return plain;
+}
+
+// Alt with a key that carries no letter or digit, on the enhanced keyboard.
+std::optional<PcKey> AltPunctuationOf(std::uint8_t character) {
+    switch (character) {
+        case '-': return PcKey::kAltMinus;
+        case '=': return PcKey::kAltEquals;
+        case '[': return PcKey::kAltLeftBracket;
+        case ']': return PcKey::kAltRightBracket;
+        case ';': return PcKey::kAltSemicolon;
+        case '\'': return PcKey::kAltApostrophe;
+        case '`': return PcKey::kAltBackquote;
+        case '\\': return PcKey::kAltBackslash;
+        case ',': return PcKey::kAltComma;
+        case '.': return PcKey::kAltPeriod;
+        case '/': return PcKey::kAltSlash;
+        default: return std::nullopt;
+    }
+}
+
+// The key of a "CSI n ~" sequence (vt220, xterm, rxvt, Linux console).
+std::optional<PcKey> TildeKeyOf(int code) {
+    switch (code) {
+        case 1: case 7: return PcKey::kHome;  // Find on a vt220, Home on rxvt
+        case 4: case 8: return PcKey::kEnd;   // Select on a vt220, End on rxvt
+        case 2: return PcKey::kInsert;
+        case 3: return PcKey::kDelete;
+        case 5: return PcKey::kPageUp;
+        case 6: return PcKey::kPageDown;
+        case 23: return PcKey::kF11;
+        case 24: return PcKey::kF12;
+        default: break;
+    }
+    if (code >= 11 && code <= 15) return Offset(PcKey::kF1, code - 11);
+    if (code >= 17 && code <= 21) return Offset(PcKey::kF6, code - 17);
+    return std::nullopt;  // F13 and up, Help, Menu (29), and the rest
+}
+
+std::optional<PcKey> CursorFinalOf(std::uint8_t final) {
+    switch (final) {
+        case 'A': return PcKey::kUp;
+        case 'B': return PcKey::kDown;
+        case 'C': return PcKey::kRight;
+        case 'D': return PcKey::kLeft;
+        case 'H': return PcKey::kHome;
+        case 'F': return PcKey::kEnd;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<PcKey> FunctionFinalOf(std::uint8_t final) {
+    if (final >= 'P' && final <= 'S') return Offset(PcKey::kF1, final - 'P');
+    return std::nullopt;
+}
+
+// rxvt sends Shift with the arrows as CSI a-d and Ctrl with them as SS3 a-d.
+std::optional<PcKey> RxvtArrowOf(std::uint8_t final) {
+    if (final >= 'a' && final <= 'd') return CursorFinalOf(static_cast<std::uint8_t>(final - 'a' + 'A'));
+    return std::nullopt;
+}
+
+// The character of a keypad key in application mode (SS3 final).
+std::optional<std::uint8_t> KeypadCharacterOf(std::uint8_t final) {
+    switch (final) {
+        case 'j': return '*';
+        case 'k': return '+';
+        case 'l': return ',';
+        case 'm': return '-';
+        case 'n': return '.';
+        case 'o': return '/';
+        case 'X': return '=';
+        case 'M': return 13;  // keypad Enter
+        case 'I': return 9;   // keypad Tab
+        case ' ': return ' ';
+        default: break;
+    }
+    if (final >= 'p' && final <= 'y') return static_cast<std::uint8_t>('0' + (final - 'p'));
+    return std::nullopt;
+}
+
+// The parameters of a control sequence: numbers split by ';'. Each is
+// clipped at kMax, which no key uses, so that a long run of digits cannot
+// overflow.
+struct Parameters {
+    static constexpr int kMax = 10000;
+    std::array<int, 8> values{};
+    std::size_t count = 0;
+    bool valid = true;
+
+    int operator[](std::size_t i) const { return i < count ? values[i] : 0; }
+};
+
+Parameters ParametersOf(std::span<const std::uint8_t> bytes) {
+    Parameters result;
+    if (bytes.empty()) return result;
+    result.count = 1;
+    for (const auto byte : bytes) {
+        if (byte == ';') {
+            if (result.count == result.values.size()) {
+                result.valid = false;
+                return result;
+            }
+            ++result.count;
+        } else if (byte >= '0' && byte <= '9') {
+            int& value = result.values[result.count - 1];
+            value = std::min(value * 10 + (byte - '0'), Parameters::kMax);
+        } else {
+            result.valid = false;  // sub-parameters, markers or intermediates: no key of the PC's
+            return result;
+        }
+    }
+    return result;
+}
+
+constexpr std::array<char32_t, 8> kLatin9Changes = {U'€', U'Š', U'š', U'Ž', U'ž', U'Œ', U'œ', U'Ÿ'};
+constexpr std::array<std::uint8_t, 8> kLatin9Bytes = {0xA4, 0xA6, 0xA8, 0xB4, 0xB8, 0xBC, 0xBD, 0xBE};
+
+char32_t Latin9Of(std::uint8_t byte) {
+    for (std::size_t i = 0; i < kLatin9Bytes.size(); ++i) {
+        if (kLatin9Bytes[i] == byte) return kLatin9Changes[i];
+    }
+    return byte;
+}
+
+bool IsControl(char32_t character) {
+    return character < 0x20 || (character >= 0x7F && character < 0xA0);
+}
+
+}  // namespace
+
+TerminalEncoding TerminalEncodingOf(std::string_view codeset) {
+    std::string name;
+    for (const char c : codeset) {
+        if (c == '-' || c == '_') continue;
+        name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    if (name == "UTF8") return TerminalEncoding::kUtf8;
+    if (name == "ISO88591" || name == "LATIN1" || name == "ISO885919871") return TerminalEncoding::kLatin1;
+    if (name == "ISO885915" || name == "LATIN9") return TerminalEncoding::kLatin9;
+    return TerminalEncoding::kAscii;
+}
+
+int TerminalEscapeDelayMsOf(const char* value) {
+    if (value == nullptr || *value == '\0') return kTerminalEscapeDelayMs;
+    int delay = 0;
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return kTerminalEscapeDelayMs;
+        delay = std::min(delay * 10 + (*c - '0'), kTerminalEscapeDelayLimitMs);  // clipped, never wrapped
+    }
+    return delay;
+}
+
+TerminalInputParser::TerminalInputParser(TerminalInputOptions options) : options_(options) {
+    options_.pasteLimit = std::max<std::size_t>(options_.pasteLimit, 1);
+}
+
+void TerminalInputParser::Feed(std::span<const std::uint8_t> bytes) {
+    for (const auto byte : bytes) Byte(byte);
+}
+
+void TerminalInputParser::Feed(std::string_view bytes) {
+    for (const char c : bytes) Byte(static_cast<std::uint8_t>(c));
+}
+
+std::optional<TerminalInputEvent> TerminalInputParser::Next() {
+    if (events_.empty()) return std::nullopt;
+    auto event = std::move(events_.front());
+    events_.pop_front();
+    return event;
+}
+
+bool TerminalInputParser::EscapePending() const {
+    return state_ != State::kGround && state_ != State::kPaste;
+}
+
+void TerminalInputParser::EscapeTimedOut() {
+    const bool bare = sequenceLength_ == 0 && !sequenceTooLong_ && !viaC1_ && !alt_;
+    switch (state_) {
+        case State::kEscape: Key(PcKey::kEscape); break;
+        case State::kEscapeEscape: Key(PcKey::kAltEscape); break;
+        // ESC [ and ESC O alone are Alt with [ and with Shift-O.
+        case State::kCsi:
+            if (bare) Key(PcKey::kAltLeftBracket);
+            break;
+        case State::kSs3:
+            if (bare) Key(PcKey::kAltO);
+            break;
+        case State::kCsiBracket:
+        case State::kMouse: break;  // cut short: dropped
+        case State::kGround:
+        case State::kPaste: return;
+    }
+    state_ = State::kGround;
+    alt_ = false;
+}
+
+bool TerminalInputParser::PasteOpen() const { return state_ == State::kPaste; }
+
+void TerminalInputParser::PasteTimedOut() {
+    if (state_ != State::kPaste) return;
+    // A part of the end marker that came is the paste's own text.
+    for (std::size_t i = 0; i < pasteEndMatched_; ++i) PasteContent(static_cast<std::uint8_t>(kPasteEnd[i]));
+    EndPaste();
+}
+
+void TerminalInputParser::Byte(std::uint8_t byte) {
+    switch (state_) {
+        case State::kGround: Ground(byte); break;
+        case State::kEscape: Escape(byte); break;
+        case State::kEscapeEscape: EscapeEscape(byte); break;
+        case State::kCsi: Csi(byte); break;
+        case State::kCsiBracket: CsiBracket(byte); break;
+        case State::kSs3: Ss3(byte); break;
+        case State::kMouse: Mouse(); break;
+        case State::kPaste: Paste(byte); break;
+    }
+}
+
+TerminalInputParser::DecodeResult TerminalInputParser::Decode(Decoder& decoder, std::uint8_t byte,
+                                                              char32_t& character) const {
+    switch (options_.encoding) {
+        case TerminalEncoding::kAscii:
+            if (byte >= 0x80) return DecodeResult::kInvalid;
+            character = byte;
+            return DecodeResult::kCharacter;
+        case TerminalEncoding::kLatin1:
+            character = byte;
+            return DecodeResult::kCharacter;
+        case TerminalEncoding::kLatin9:
+            character = Latin9Of(byte);
+            return DecodeResult::kCharacter;
+        case TerminalEncoding::kUtf8: break;
+    }
+    if (decoder.needed == 0) {
+        if (byte < 0x80) {
+            character = byte;
+            return DecodeResult::kCharacter;
+        }
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            decoder = Decoder{static_cast<char32_t>(byte & 0x1F), 1, 2};
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            decoder = Decoder{static_cast<char32_t>(byte & 0x0F), 2, 3};
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            decoder = Decoder{static_cast<char32_t>(byte & 0x07), 3, 4};
+        } else {
+            return DecodeResult::kInvalid;  // a lone continuation byte, C0/C1 leads, F5h and up
+        }
+        return DecodeResult::kMore;
+    }
+    if ((byte & 0xC0) != 0x80) {
+        decoder = Decoder{};
+        return DecodeResult::kInvalidRetry;  // the sequence broke off; this byte starts afresh
+    }
+    decoder.value = (decoder.value << 6) | (byte & 0x3F);
+    if (--decoder.needed != 0) return DecodeResult::kMore;
+    const char32_t value = decoder.value;
+    const auto length = decoder.length;
+    decoder = Decoder{};
+    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    if (overlong || surrogate || value > 0x10FFFF) return DecodeResult::kInvalid;
+    character = value;
+    return DecodeResult::kCharacter;
+}
+
+void TerminalInputParser::Ground(std::uint8_t byte) {
+    if (text_.needed != 0) {
+        char32_t character = 0;
+        const auto result = Decode(text_, byte, character);
+        if (result == DecodeResult::kMore) return;
+        const bool drop = dropCharacter_;
+        dropCharacter_ = false;
+        if (result == DecodeResult::kCharacter && !drop) Text(character);
+        if (result != DecodeResult::kInvalidRetry) return;
+    }
+    switch (byte) {
+        case kEsc: state_ = State::kEscape; return;
+        case 0: return;  // Ctrl-Space: no ASCII key on the PC
+        case '\r': case '\n': Key(PcKey::kEnter); return;        // Enter, whichever the terminal sends
+        case 0x7F: case 0x08: Key(PcKey::kBackspace); return;    // Backspace, likewise
+        default: break;
+    }
+    if (byte < 0x80) {
+        Character(byte);  // controls and ASCII agree everywhere
+        return;
+    }
+    const bool latin = options_.encoding == TerminalEncoding::kLatin1 || options_.encoding == TerminalEncoding::kLatin9;
+    if (latin && byte == kC1Csi) return StartSequence(State::kCsi, true);
+    if (latin && byte == kC1Ss3) return StartSequence(State::kSs3, true);
+    char32_t character = 0;
+    if (Decode(text_, byte, character) == DecodeResult::kCharacter) Text(character);
+}
+
+void TerminalInputParser::Escape(std::uint8_t byte) {
+    switch (byte) {
+        case '[': return StartSequence(State::kCsi);
+        case 'O': return StartSequence(State::kSs3);
+        case kEsc: state_ = State::kEscapeEscape; return;
+        default: state_ = State::kGround; return AltCharacter(byte);
+    }
+}
+
+void TerminalInputParser::EscapeEscape(std::uint8_t byte) {
+    // Terminals that send Alt as an ESC prefix put it before a whole
+    // sequence too (ESC ESC [ A is Alt-Up); anything else after ESC ESC
+    // follows an Alt-Escape.
+    alt_ = true;
+    if (byte == '[') return StartSequence(State::kCsi);
+    if (byte == 'O') return StartSequence(State::kSs3);
+    alt_ = false;
+    state_ = State::kGround;
+    Key(PcKey::kAltEscape);
+    Byte(byte);
+}
+
+void TerminalInputParser::AltCharacter(std::uint8_t byte) {
+    switch (byte) {
+        case '\r': case '\n': return Key(PcKey::kAltEnter);
+        case 0x7F: case 0x08: return Key(PcKey::kAltBackspace);
+        case '\t': return Key(PcKey::kAltTab);
+        case ' ': return Character(' ');  // the PC's Alt-Space is a space
+        default: break;
+    }
+    if (byte < 0x20) return;  // Ctrl-Alt with a letter: the PC gives nothing
+    if (byte < 0x80) {
+        const auto letter = PcAltKeyOf(static_cast<char32_t>(byte));
+        return Key(letter ? letter : AltPunctuationOf(byte));
+    }
+    // Alt with a character beyond ASCII has no key on the PC: the whole
+    // character is dropped. An 8-bit sequence begins afresh.
+    const bool latin = options_.encoding == TerminalEncoding::kLatin1 || options_.encoding == TerminalEncoding::kLatin9;
+    if (latin && (byte == kC1Csi || byte == kC1Ss3)) return Ground(byte);
+    char32_t character = 0;
+    if (Decode(text_, byte, character) == DecodeResult::kMore) dropCharacter_ = true;
+}
+
+void TerminalInputParser::StartSequence(State state, bool viaC1) {
+    state_ = state;
+    viaC1_ = viaC1;
+    sequenceLength_ = 0;
+    sequenceTooLong_ = false;
+}
+
+void TerminalInputParser::Gather(std::uint8_t byte) {
+    if (sequenceLength_ == sequence_.size()) {
+        sequenceTooLong_ = true;  // read on to its end, then dropped
+        return;
+    }
+    sequence_[sequenceLength_++] = byte;
+}
+
+void TerminalInputParser::Csi(std::uint8_t byte) {
+    const bool empty = sequenceLength_ == 0 && !sequenceTooLong_;
+    if (byte == '[' && empty) {
+        state_ = State::kCsiBracket;
+        return;
+    }
+    // rxvt ends Shift with an editing or function key on '$', which is an
+    // intermediate byte elsewhere; after digits alone it is taken as the end.
+    const bool digitsOnly =
+        !sequenceTooLong_ && sequenceLength_ > 0 &&
+        std::all_of(sequence_.begin(), sequence_.begin() + static_cast<std::ptrdiff_t>(sequenceLength_),
+                    [](std::uint8_t b) { return b >= '0' && b <= '9'; });
+    if (byte >= 0x20 && byte <= 0x3F && !(byte == '$' && digitsOnly)) return Gather(byte);
+    if ((byte >= 0x40 && byte <= 0x7E) || byte == '$') {
+        state_ = State::kGround;
+        if (byte == 'M' && empty) {  // an X10 mouse report: three raw bytes follow
+            state_ = State::kMouse;
+            mouseBytes_ = 0;
+            return;
+        }
+        if (!sequenceTooLong_) CsiFinal(byte);
+        alt_ = false;
+        return;
+    }
+    // A control or a byte beyond ASCII cuts the sequence short: it is
+    // dropped and the byte read afresh (a typed Enter is never lost).
+    state_ = State::kGround;
+    alt_ = false;
+    Byte(byte);
+}
+
+void TerminalInputParser::CsiFinal(std::uint8_t final) {
+    const auto parameters = ParametersOf(std::span(sequence_.data(), sequenceLength_));
+    if (!parameters.valid) return;  // private markers (SGR mouse), intermediates, sub-parameters
+    const auto count = parameters.count;
+    Modifiers held{};
+    bool known = true;
+    std::optional<PcKey> key;
+    switch (final) {
+        case '~': case '^': case '@': case '$':
+            if (count > 2) return;
+            if (final == '~' && count == 1 && parameters[0] == 200) {
+                state_ = State::kPaste;
+                pasteText_.clear();
+                pasteDecoder_ = Decoder{};
+                pasteBytes_ = 0;
+                pasteEndMatched_ = 0;
+                pasteGivenUp_ = false;
+                return;
+            }
+            key = TildeKeyOf(parameters[0]);
+            if (final == '~') held = ModifiersOf(count == 2 ? parameters[1] : 1);
+            if (count == 2 && final != '~') return;
+            // rxvt: ^ is Ctrl, $ Shift, @ Ctrl and Shift.
+            if (final == '^' || final == '@') held.ctrl = true;
+            if (final == '$' || final == '@') held.shift = true;
+            break;
+        default:
+            known = false;
+            break;
+    }
+    if (!known) {
+        if (const auto cursor = CursorFinalOf(final)) {
+            // CSI A, CSI 1;5A, and the older CSI 5A.
+            if (count > 2 || (count == 2 && parameters[0] > 1)) return;
+            key = cursor;
+            held = ModifiersOf(count == 2 ? parameters[1] : parameters[0]);
+        } else if (const auto function = FunctionFinalOf(final)) {
+            // xterm's F1-F4 with modifiers (CSI 1;2P); a cursor position
+            // report (CSI row;column R) has another row or no modifier range.
+            if (count != 2 || parameters[0] != 1 || parameters[1] < 2 || parameters[1] > 16) return;
+            key = function;
+            held = ModifiersOf(parameters[1]);
+        } else if (final == 'Z') {
+            // Shift-Tab; with Ctrl or Alt as well the PC gives nothing.
+            if (count > 2) return;
+            held = ModifiersOf(count == 2 ? parameters[1] : 1);
+            if (!held.ctrl && !held.alt && !alt_) Key(PcKey::kShiftTab);
+            return;
+        } else if (const auto arrow = RxvtArrowOf(final)) {
+            if (count != 0) return;
+            key = arrow;  // Shift leaves a cursor key as it is
+        } else {
+            return;  // keypad 5 (E, G), focus (I, O), reports and the rest
+        }
+    }
+    if (!key) return;
+    held.alt = held.alt || alt_;
+    Key(WithModifiers(*key, held));
+}
+
+void TerminalInputParser::CsiBracket(std::uint8_t byte) {
+    if (byte >= 0x40 && byte <= 0x7E) {
+        state_ = State::kGround;
+        if (byte >= 'A' && byte <= 'E') {
+            Modifiers held{};
+            held.alt = alt_;
+            Key(WithModifiers(Offset(PcKey::kF1, byte - 'A'), held));
+        }
+        alt_ = false;
+        return;
+    }
+    state_ = State::kGround;
+    alt_ = false;
+    Byte(byte);
+}
+
+void TerminalInputParser::Ss3(std::uint8_t byte) {
+    if ((byte >= '0' && byte <= '9') || byte == ';') return Gather(byte);
+    if ((byte >= 0x40 && byte <= 0x7E) || byte == ' ') {
+        state_ = State::kGround;
+        if (!sequenceTooLong_) Ss3Final(byte);
+        alt_ = false;
+        return;
+    }
+    state_ = State::kGround;
+    alt_ = false;
+    Byte(byte);
+}
+
+void TerminalInputParser::Ss3Final(std::uint8_t final) {
+    const auto parameters = ParametersOf(std::span(sequence_.data(), sequenceLength_));
+    if (!parameters.valid) return;
+    // Modifiers come as the last number: ESC O 5 C, ESC O 1;5 P.
+    auto held = ModifiersOf(parameters.count == 0 ? 1 : parameters[parameters.count - 1]);
+    held.alt = held.alt || alt_;
+    if (const auto character = KeypadCharacterOf(final)) {
+        // The keypad types its characters, with or without Shift.
+        if (held.ctrl || held.alt) return;
+        if (*character == 13) return Key(PcKey::kEnter);
+        return Character(*character);
+    }
+    std::optional<PcKey> key = CursorFinalOf(final);
+    if (!key) key = FunctionFinalOf(final);
+    if (!key) {
+        key = RxvtArrowOf(final);
+        if (key) held.ctrl = true;  // rxvt's Ctrl with the arrows
+    }
+    if (key) Key(WithModifiers(*key, held));
+    // SS3 E is keypad 5 without Num Lock: no key on the PC.
+}
+
+void TerminalInputParser::Mouse() {
+    if (++mouseBytes_ == 3) state_ = State::kGround;
+}
+
+void TerminalInputParser::Paste(std::uint8_t byte) {
+    if (byte == static_cast<std::uint8_t>(kPasteEnd[pasteEndMatched_])) {
+        if (++pasteEndMatched_ == kPasteEnd.size()) EndPaste();
+        return;
+    }
+    // What looked like the end marker was the paste's own text.
+    for (std::size_t i = 0; i < pasteEndMatched_; ++i) PasteContent(static_cast<std::uint8_t>(kPasteEnd[i]));
+    pasteEndMatched_ = 0;
+    if (byte == kEsc) {
+        pasteEndMatched_ = 1;
+        return;
+    }
+    PasteContent(byte);
+}
+
+void TerminalInputParser::PasteContent(std::uint8_t byte) {
+    if (pasteGivenUp_) return;
+    char32_t character = 0;
+    auto result = Decode(pasteDecoder_, byte, character);
+    if (result == DecodeResult::kInvalidRetry) result = Decode(pasteDecoder_, byte, character);
+    if (result == DecodeResult::kCharacter && !IsControl(character)) {
+        if (character < 0x80) {
+            pasteText_.push_back(static_cast<char>(character));
+        } else if (const auto pcByte = PcByteOf(options_.codePage, character)) {
+            pasteText_.push_back(static_cast<char>(*pcByte));
+        }
+    }
+    if (++pasteBytes_ < options_.pasteLimit) return;
+    // Long enough: hand the paste over now and drop the rest of it, so that
+    // its tail is never read as keys.
+    TerminalInputEvent event;
+    event.kind = TerminalInputEvent::Kind::kPaste;
+    event.text = std::move(pasteText_);
+    event.truncated = true;
+    events_.push_back(std::move(event));
+    pasteText_.clear();
+    pasteGivenUp_ = true;
+}
+
+void TerminalInputParser::EndPaste() {
+    if (!pasteGivenUp_) {
+        TerminalInputEvent event;
+        event.kind = TerminalInputEvent::Kind::kPaste;
+        event.text = std::move(pasteText_);
+        events_.push_back(std::move(event));
+    }
+    pasteText_.clear();
+    pasteText_.shrink_to_fit();
+    pasteDecoder_ = Decoder{};
+    pasteBytes_ = 0;
+    pasteEndMatched_ = 0;
+    pasteGivenUp_ = false;
+    state_ = State::kGround;
+    alt_ = false;
+}
+
+void TerminalInputParser::Text(char32_t character) {
+    if (IsControl(character)) return;  // C1 controls are no characters
+    if (character < 0x80) return Character(static_cast<std::uint8_t>(character));
+    if (const auto byte = PcByteOf(options_.codePage, character)) Character(*byte);
+}
+
+void TerminalInputParser::Key(PcKey key) {
+    TerminalInputEvent event;
+    event.key = PcKeyBytesOf(key);
+    events_.push_back(std::move(event));
+}
+
+void TerminalInputParser::Key(std::optional<PcKey> key) {
+    if (key) Key(*key);
+}
+
+void TerminalInputParser::Character(std::uint8_t byte) {
+    TerminalInputEvent event;
+    event.key = PcKeyBytesOfCharacter(byte);
+    events_.push_back(std::move(event));
+}

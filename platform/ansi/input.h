@@ -1,0 +1,158 @@
+// The keyboard of a terminal read as the PC's: the bytes that come from the
+// tty (characters in the terminal's encoding, control sequences of every
+// common terminal, bracketed pastes) turned into the bytes a PC key puts into
+// the keyboard buffer. No I/O here: the caller reads the tty and keeps time.
+//
+// Use: Feed() whatever read() gave, in any split, then take the events with
+// Next(). While EscapePending(), wait up to the escape delay for more bytes
+// and, if none come, call EscapeTimedOut(): a lone ESC is then the Escape
+// key. While PasteOpen(), wait up to the paste delay and, if none come, call
+// PasteTimedOut(), so that a paste whose end never comes ends all the same.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/codepage.h"
+#include "platform/keys.h"
+
+enum class TerminalEncoding : std::uint8_t {
+    kUtf8,
+    kLatin1,  // ISO 8859-1
+    kLatin9,  // ISO 8859-15: Latin-1 with the euro sign and seven other changes
+    kAscii,   // a C locale: bytes above 7Fh are not characters
+};
+
+// The encoding of a locale's character set name (nl_langinfo(CODESET));
+// an unknown set is read as ASCII, so that nothing is typed wrongly.
+TerminalEncoding TerminalEncodingOf(std::string_view codeset);
+
+struct TerminalInputOptions {
+    TerminalEncoding encoding = TerminalEncoding::kUtf8;
+    PcCodePageId codePage = PcCodePageId::k437;
+    // A paste keeps at most this many of the bytes the terminal sends for it;
+    // when they are reached the paste is handed over and the rest of it,
+    // up to its end, is dropped.
+    std::size_t pasteLimit = 64 * 1024;
+};
+
+// How long a caller waits for the rest of what is pending.
+inline constexpr int kTerminalEscapeDelayMs = 25;   // as curses' ESCDELAY
+inline constexpr int kTerminalPasteIdleMs = 1000;   // a paste comes in one burst
+inline constexpr int kTerminalEscapeDelayLimitMs = 10000;
+
+// The escape delay, in milliseconds, that an ESCDELAY setting asks for, as
+// curses programs take it; unset, empty or anything but digits gives the
+// default, and a longer one than kTerminalEscapeDelayLimitMs is cut to it.
+int TerminalEscapeDelayMsOf(const char* value);
+
+struct TerminalInputEvent {
+    enum class Kind : std::uint8_t { kKey, kPaste };
+    Kind kind = Kind::kKey;
+    PcKeyBytes key{};    // kKey: one byte, or 0 and a scan code
+    // kPaste: the pasted characters as code page bytes. Line breaks, tabs and
+    // other controls are dropped (a paste is text, never commands), as are
+    // characters the code page lacks.
+    std::string text;
+    bool truncated = false;  // kPaste: the paste was longer than pasteLimit
+    bool operator==(const TerminalInputEvent&) const = default;
+};
+
+class TerminalInputParser {
+public:
+    explicit TerminalInputParser(TerminalInputOptions options = {});
+
+    void Feed(std::span<const std::uint8_t> bytes);
+    void Feed(std::string_view bytes);
+
+    // The events in the order of their bytes; nothing once all are taken.
+    std::optional<TerminalInputEvent> Next();
+    bool HasEvents() const { return !events_.empty(); }
+
+    // An ESC, or the beginning of a sequence it starts, waits for more.
+    bool EscapePending() const;
+    // Nothing more came in time: a lone ESC is the Escape key, ESC ESC is
+    // Alt-Escape, ESC and a character that begins a sequence is Alt with that
+    // character, and the beginning of a longer sequence is dropped.
+    void EscapeTimedOut();
+
+    // A bracketed paste has begun and its end has not come.
+    bool PasteOpen() const;
+    // Nothing came for a while: the paste ends with what it has.
+    void PasteTimedOut();
+
+private:
+    enum class State : std::uint8_t {
+        kGround,
+        kEscape,        // ESC
+        kEscapeEscape,  // ESC ESC: Alt with what follows
+        kCsi,           // ESC [ (or 9Bh), gathering parameters
+        kCsiBracket,    // ESC [ [: the Linux console's F1-F5
+        kSs3,           // ESC O (or 8Fh)
+        kMouse,         // ESC [ M and three raw bytes
+        kPaste,         // between ESC [ 200 ~ and ESC [ 201 ~
+    };
+
+    // A character being decoded from the terminal's encoding.
+    struct Decoder {
+        char32_t value = 0;
+        std::uint8_t needed = 0;  // continuation bytes still to come
+        std::uint8_t length = 0;  // bytes of the whole sequence
+    };
+    enum class DecodeResult : std::uint8_t { kMore, kCharacter, kInvalid, kInvalidRetry };
+    DecodeResult Decode(Decoder& decoder, std::uint8_t byte, char32_t& character) const;
+
+    void Byte(std::uint8_t byte);
+    void Ground(std::uint8_t byte);
+    void Escape(std::uint8_t byte);
+    void EscapeEscape(std::uint8_t byte);
+    void Csi(std::uint8_t byte);
+    void CsiBracket(std::uint8_t byte);
+    void Ss3(std::uint8_t byte);
+    void Mouse();
+    void Paste(std::uint8_t byte);
+    void PasteContent(std::uint8_t byte);
+    void EndPaste();
+
+    void StartSequence(State state, bool viaC1 = false);
+    void Gather(std::uint8_t byte);
+    void CsiFinal(std::uint8_t final);
+    void Ss3Final(std::uint8_t final);
+    void AltCharacter(std::uint8_t byte);
+
+    void Text(char32_t character);
+    void Key(PcKey key);
+    void Key(std::optional<PcKey> key);
+    void Character(std::uint8_t byte);
+
+    TerminalInputOptions options_;
+    State state_ = State::kGround;
+    Decoder text_{};
+    bool dropCharacter_ = false;  // the character being decoded followed ESC
+    bool alt_ = false;            // the sequence being read followed ESC ESC
+    bool viaC1_ = false;          // the sequence began with an 8-bit CSI or SS3
+
+    // A sequence's parameter and intermediate bytes; a longer one is dropped
+    // whole, its bytes read but not kept.
+    static constexpr std::size_t kSequenceLimit = 32;
+    std::array<std::uint8_t, kSequenceLimit> sequence_{};
+    std::size_t sequenceLength_ = 0;
+    bool sequenceTooLong_ = false;
+    std::uint8_t mouseBytes_ = 0;
+
+    // The paste being read: its text, its raw length, how much of the end
+    // marker has been seen, and whether it has been handed over at the limit.
+    std::string pasteText_;
+    Decoder pasteDecoder_{};
+    std::size_t pasteBytes_ = 0;
+    std::size_t pasteEndMatched_ = 0;
+    bool pasteGivenUp_ = false;
+
+    std::deque<TerminalInputEvent> events_;
+};

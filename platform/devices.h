@@ -1,0 +1,113 @@
+// The devices a backend is made of, one job each. The platform's services
+// (pc.cpp, vga.cpp) call them; a backend composes the ones it has, and each
+// has a headless twin (headless_devices.h).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+
+#include "platform/pc.h"
+
+namespace pc_detail {
+
+// What the text display shows: text memory, the hardware cursor, the code
+// page, and whether the adapter is a monochrome one.
+struct ConsoleView {
+    std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> text;
+    std::uint8_t cursorColumn;
+    std::uint8_t cursorRow;
+    std::uint16_t cursorShape;
+    PcCodePageId codePage;
+    bool monochrome;
+};
+
+class TextDisplay {
+public:
+    virtual ~TextDisplay() = default;
+    // Take over the display; called again after a release when the display
+    // is used anew. Idempotent.
+    virtual void Acquire() = 0;
+    // Bring what the display shows up to date (only while acquired).
+    virtual void Present(const ConsoleView& view) = 0;
+    // Give the display back to the user as it was before Acquire.
+    virtual void Release() = 0;
+    // The console is cleared while the display is given back: the user's
+    // own screen is cleared, as DOS cleared the console.
+    virtual void ClearReleasedConsole() = 0;
+};
+
+// Shows the picture of mode 19. It reads video memory and the DAC itself
+// (vga.h), every frame, whether or not the program calls in.
+class PictureDisplay {
+public:
+    virtual ~PictureDisplay() = default;
+    // Mode 19 was set: the picture shows from now on; mode 3 was set after
+    // it: the picture goes away.
+    virtual void ShowPicture() = 0;
+    virtual void HidePicture() = 0;
+};
+
+// Keys typed somewhere (a terminal, a window, a script). The keyboard
+// merges every source's keys into the one buffer PcReadKey reads.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    // Readable (for poll) when keys may be waiting; -1 when there is nothing
+    // to wait on, for a source that has its keys at hand or none at all.
+    virtual int KeyReadyFd() const = 0;
+    // Moves the keys waiting now, as PC key bytes, to the end of into.
+    // Never waits.
+    virtual void TakeKeys(std::deque<std::uint8_t>& into) = 0;
+    // No key will ever come from here again (a script run dry, input ended).
+    virtual bool Ended() const { return false; }
+};
+
+// Any object that offers KeyReadyFd() and TakeKeys(into) (a window, which
+// is a picture display too) as a key source, shared with its other roles.
+template <typename Keys>
+class SharedKeySource final : public KeySource {
+public:
+    explicit SharedKeySource(std::shared_ptr<Keys> keys) : keys_(std::move(keys)) {}
+    int KeyReadyFd() const override { return keys_->KeyReadyFd(); }
+    void TakeKeys(std::deque<std::uint8_t>& into) override { keys_->TakeKeys(into); }
+
+private:
+    std::shared_ptr<Keys> keys_;
+};
+
+class Speaker {
+public:
+    virtual ~Speaker() = default;
+    virtual void ToneOn(std::uint16_t hertz) = 0;
+    virtual void ToneOff() = 0;
+};
+
+// Nanoseconds since the platform started; the VGA's frame clock (vga.h)
+// runs on it.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::uint64_t NowNs() = 0;
+    virtual void SleepUntilNs(std::uint64_t ns) = 0;
+    // A port read takes a moment of the machine's time (on a virtual clock,
+    // so that a program polling a port sees time pass).
+    virtual void PortReadTakesTime() {}
+};
+
+// How the program ends.
+class ProcessEnd {
+public:
+    virtual ~ProcessEnd() = default;
+    // Ends with that status; the displays are given back already.
+    [[noreturn]] virtual void Exit(int status) = 0;
+    // Ends the program as Ctrl-C does (status 130, the displays given back).
+    // Safe to call from any thread, for instance a window's.
+    virtual void Interrupt() = 0;
+    // Called at the points where the program meets the platform (keyboard,
+    // delay), where an end asked for from another thread may take effect.
+    virtual void AtSafePoint() {}
+};
+
+}  // namespace pc_detail

@@ -1,0 +1,105 @@
+#include "platform/keyboard.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace pc_detail {
+namespace {
+
+// A wait wakes now and then even without a key, so that what a signal
+// handler only noted (a resize) is never left lying for long.
+constexpr int kWakeMs = 250;
+
+}  // namespace
+
+Keyboard::Keyboard(std::vector<std::unique_ptr<KeySource>> sources, Options options)
+    : sources_(std::move(sources)), hungUp_(sources_.size(), false), options_(std::move(options)) {}
+
+bool Keyboard::Poll() {
+    if (buffer_.empty()) TakeFromUnwaitable();
+    if (buffer_.empty()) {
+        if (options_.pollEndsToo && AllEnded()) WhenEnded();
+        // An idle poll costs one poll(): the sources are asked only when
+        // their descriptors say something came. The first poll that finds
+        // nothing returns at once, so that what the program does next (its
+        // first screen, say) is not held back; the ones after it yield.
+        Gather(pollFoundNothing_ ? options_.idleWaitMs : 0, false);
+    }
+    pollFoundNothing_ = buffer_.empty();
+    return !buffer_.empty();
+}
+
+std::uint8_t Keyboard::Wait() {
+    if (buffer_.empty()) TakeFromUnwaitable();
+    while (buffer_.empty()) {
+        if (AllEnded()) WhenEnded();
+        Gather(kWakeMs, true);
+    }
+    const auto byte = buffer_.front();
+    buffer_.pop_front();
+    pollFoundNothing_ = false;
+    return byte;
+}
+
+void Keyboard::Gather(int timeoutMs, bool askAllAfterTimeout) {
+    std::vector<pollfd> ready;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        const int fd = sources_[i]->KeyReadyFd();
+        if (fd < 0 || hungUp_[i]) continue;
+        ready.push_back({fd, POLLIN, 0});
+        which.push_back(i);
+    }
+    const int found = ::poll(ready.data(), ready.size(), timeoutMs);
+    if (found < 0 || (found == 0 && askAllAfterTimeout)) {
+        // Interrupted by a signal, or a long wait over: every source is
+        // asked, as a signal may have brought news (curses reports a resize
+        // as a key).
+        if (found == 0 || errno == EINTR) TakeFromAll();
+        return;
+    }
+    if (found == 0) {
+        TakeFromUnwaitable();
+        return;
+    }
+    // In the sources' order: within one wake there is no telling which came first.
+    for (std::size_t i = 0; i < ready.size(); ++i) {
+        if (ready[i].revents == 0) continue;
+        const auto before = buffer_.size();
+        sources_[which[i]]->TakeKeys(buffer_);
+        // A descriptor hung up and drained stays readable for ever: waiting
+        // on it again would spin.
+        if ((ready[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && buffer_.size() == before) hungUp_[which[i]] = true;
+    }
+    TakeFromUnwaitable();
+}
+
+void Keyboard::TakeFromUnwaitable() {
+    for (const auto& source : sources_) {
+        if (source->KeyReadyFd() < 0) source->TakeKeys(buffer_);
+    }
+}
+
+void Keyboard::TakeFromAll() {
+    for (const auto& source : sources_) source->TakeKeys(buffer_);
+}
+
+bool Keyboard::AllEnded() const {
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        if (!hungUp_[i] && !sources_[i]->Ended()) return false;
+    }
+    return true;
+}
+
+void Keyboard::WhenEnded() {
+    if (options_.whenEnded) options_.whenEnded();
+    // Nothing can come and nobody said what to do: waiting would be forever.
+    std::fputs("No key can come any more: the keyboard has no source left\n", stderr);
+    std::exit(1);
+}
+
+}  // namespace pc_detail

@@ -1,0 +1,58 @@
+// The PC's keyboard buffer, filled from every key source a backend has:
+// a terminal and a window may both be typed into, and PcReadKey gets their
+// keys in the order they arrived.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/devices.h"
+
+namespace pc_detail {
+
+class Keyboard {
+public:
+    struct Options {
+        // How long a poll that finds no key gives the processor away, so
+        // that a program polling in a loop costs next to nothing.
+        int idleWaitMs = 5;
+        // Called when the program reads a key (or, with pollEndsToo, polls)
+        // and every source has ended, so none can ever come. It must not
+        // return: it throws or ends the program.
+        std::function<void()> whenEnded;
+        bool pollEndsToo = false;
+    };
+
+    Keyboard() = default;
+    Keyboard(std::vector<std::unique_ptr<KeySource>> sources, Options options);
+
+    // A key byte waiting? Never waits for a key; polled again and again
+    // without one, it yields the processor for a moment each time.
+    bool Poll();
+    // Waits for the next key byte, on all sources' descriptors at once.
+    std::uint8_t Wait();
+    // Key bytes taken from the sources and not read yet.
+    std::size_t Buffered() const { return buffer_.size(); }
+
+private:
+    // Waits up to timeoutMs for a source to become readable, then takes
+    // what the ready ones (all of them after a signal, and after a timeout
+    // when asked to) have.
+    void Gather(int timeoutMs, bool askAllAfterTimeout);
+    void TakeFromAll();
+    // The sources without a descriptor: their keys are taken at every look.
+    void TakeFromUnwaitable();
+    bool AllEnded() const;
+    void WhenEnded();
+
+    std::vector<std::unique_ptr<KeySource>> sources_;
+    std::vector<bool> hungUp_;
+    Options options_;
+    std::deque<std::uint8_t> buffer_;
+    bool pollFoundNothing_ = false;
+};
+
+}  // namespace pc_detail

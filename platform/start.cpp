@@ -1,0 +1,52 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "platform/backend.h"
+#include "platform/headless_devices.h"
+#include "platform/pc_start.h"
+#include "platform/terminal/backend.h"
+
+namespace {
+
+constexpr int kBadSetting = 2;
+
+std::string_view Setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string_view(value) : std::string_view();
+}
+
+[[noreturn]] void RefuseSetting(const char* name, std::string_view value, const char* allowed) {
+    std::fprintf(stderr, "%s=%.*s is not known: use %s\n", name, static_cast<int>(value.size()), value.data(), allowed);
+    std::exit(kBadSetting);
+}
+
+std::optional<std::uint16_t> DisplaySetting() {
+    const auto value = Setting("CF_DISPLAY");
+    if (value.empty()) return std::nullopt;
+    if (value == "colour" || value == "color") return pc_detail::EQUIPMENT_COLOUR_80X25;
+    if (value == "mono") return pc_detail::EQUIPMENT_MONO_80X25;
+    if (value == "none") return pc_detail::EQUIPMENT_NO_DISPLAY;
+    RefuseSetting("CF_DISPLAY", value, "colour, mono or none");
+}
+
+std::unique_ptr<pc_detail::Backend> BackendSetting() {
+    const auto value = Setting("CF_BACKEND");
+    if (value.empty() || value == "terminal") return pc_detail::MakeTerminalBackend();
+    if (value == "headless") return pc_detail::MakeHeadlessBackendReading(STDIN_FILENO);
+    RefuseSetting("CF_BACKEND", value, "terminal or headless");
+}
+
+}  // namespace
+
+void PcStart() {
+    // Both read before anything is made, so that a wrong one is told before
+    // the terminal is touched.
+    const auto display = DisplaySetting();
+    auto backend = BackendSetting();
+    if (display) backend->SetEquipmentWord(*display);
+    pc_detail::InstallBackend(std::move(backend));
+}

@@ -1,0 +1,28 @@
+// The terminal backend: the terminal's display and key input over one
+// session, the sound output's speaker with the terminal's bell for a tone
+// it cannot play, the real clock, and the real process end. No picture: a
+// terminal cannot show mode 19.
+#include "platform/terminal/backend.h"
+
+#include "platform/clock.h"
+#include "platform/process_end.h"
+#include "platform/speaker_device.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/input.h"
+#include "platform/terminal/session.h"
+
+namespace pc_detail {
+
+std::unique_ptr<Backend> MakeTerminalBackend() {
+    auto session = std::make_shared<TerminalSession>();
+    Backend::Parts parts;
+    parts.text = MakeTerminalDisplay(session);
+    parts.keys.push_back(MakeTerminalKeys(session));
+    parts.speaker = MakeSoundSpeaker([session] { session->Bell(); });
+    parts.clock = MakeRealClock();
+    parts.end = MakeRealProcessEnd();
+    parts.equipmentWord = TerminalHasColours() ? EQUIPMENT_COLOUR_80X25 : EQUIPMENT_MONO_80X25;
+    return std::make_unique<Backend>(std::move(parts));
+}
+
+}  // namespace pc_detail

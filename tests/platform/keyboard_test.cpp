@@ -1,0 +1,141 @@
+// The keyboard: keys from several sources, merged in the order they come,
+// waited for on the sources' descriptors rather than in a busy loop.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+#include "platform/pc_headless.h"
+#include "platform/unique_fd.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pc_detail::Keyboard;
+using pc_detail::KeySource;
+
+// A source whose keys are typed into a pipe, as a terminal's or a window's
+// arrive on a descriptor.
+class PipeKeys final : public KeySource {
+public:
+    PipeKeys() {
+        int ends[2] = {-1, -1};
+        if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
+        read_ = UniqueFd(ends[0]);
+        write_ = UniqueFd(ends[1]);
+    }
+    int KeyReadyFd() const override { return read_.Get(); }
+    void TakeKeys(std::deque<std::uint8_t>& into) override {
+        std::uint8_t byte = 0;
+        while (::read(read_.Get(), &byte, 1) == 1) into.push_back(byte);
+    }
+    void Type(std::string_view keys) { ASSERT_TRUE(WriteAll(write_.Get(), keys.data(), keys.size())); }
+    void HangUp() { write_.Reset(); }
+
+private:
+    UniqueFd read_;
+    UniqueFd write_;
+};
+
+struct Ended {};
+
+struct TwoSources {
+    PipeKeys* terminal;
+    PipeKeys* window;
+};
+
+// A PC whose keyboard has two pipe sources.
+TwoSources InstallTwoSourcePc() {
+    auto terminal = std::make_unique<PipeKeys>();
+    auto window = std::make_unique<PipeKeys>();
+    TwoSources sources{terminal.get(), window.get()};
+    pc_detail::Backend::Parts parts;
+    parts.keys.push_back(std::move(terminal));
+    parts.keys.push_back(std::move(window));
+    parts.keyboard.whenEnded = [] { throw Ended{}; };
+    pc_detail::InstallBackend(std::make_unique<pc_detail::Backend>(std::move(parts)));
+    return sources;
+}
+
+double ThreadCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+class KeyboardTest : public ::testing::Test {
+protected:
+    void TearDown() override { PcHeadlessStart(); }  // nothing left pointing at this test's pipes
+};
+
+TEST_F(KeyboardTest, KeysFromTwoSourcesReachPcReadKeyInTheOrderTheyCame) {
+    const auto keys = InstallTwoSourcePc();
+    keys.terminal->Type("ab");
+    EXPECT_NE(PcKeyAvailable(), 0);
+    EXPECT_EQ(PcReadKey(), 'a');
+    keys.window->Type(std::string_view("\0H", 2));  // Up, typed into the window
+    EXPECT_EQ(PcReadKey(), 'b');
+    EXPECT_EQ(PcReadKey(), 0);
+    EXPECT_EQ(PcReadKey(), 0x48);
+    keys.terminal->Type("c");
+    keys.window->Type("\r");
+    EXPECT_EQ(PcReadKey(), 'c');
+    EXPECT_EQ(PcReadKey(), '\r');
+    EXPECT_EQ(PcKeyAvailable(), 0);
+}
+
+TEST_F(KeyboardTest, WaitingForAKeySleepsUntilOneComes) {
+    const auto keys = InstallTwoSourcePc();
+    std::thread typist([window = keys.window] {
+        std::this_thread::sleep_for(300ms);
+        window->Type("x");
+    });
+    const double cpuBefore = ThreadCpuSeconds();
+    const auto before = std::chrono::steady_clock::now();
+    const auto key = PcReadKey();
+    const auto waited = std::chrono::steady_clock::now() - before;
+    const double cpu = ThreadCpuSeconds() - cpuBefore;
+    typist.join();
+    EXPECT_EQ(key, 'x');
+    EXPECT_GE(waited, 250ms);
+    // A busy loop would have burnt the whole wait.
+    EXPECT_LT(cpu, 0.1) << "processor time spent waiting: " << cpu << " s";
+}
+
+TEST_F(KeyboardTest, ASourceThatHangsUpIsNoLongerWaitedOn) {
+    const auto keys = InstallTwoSourcePc();
+    keys.terminal->Type("k");
+    keys.terminal->HangUp();
+    EXPECT_EQ(PcReadKey(), 'k');
+    keys.window->Type("w");
+    EXPECT_EQ(PcReadKey(), 'w');
+    keys.window->HangUp();
+    // Both gone: nothing can come, and the wait says so rather than spin.
+    EXPECT_THROW(PcReadKey(), Ended);
+}
+
+// What a window offers: its own descriptor and keys, not a KeySource.
+struct WindowLike {
+    PipeKeys pipe;
+    int KeyReadyFd() const { return pipe.KeyReadyFd(); }
+    void TakeKeys(std::deque<std::uint8_t>& into) { pipe.TakeKeys(into); }
+};
+
+TEST_F(KeyboardTest, AnObjectWithKeysDropsInAsAKeySource) {
+    auto window = std::make_shared<WindowLike>();
+    pc_detail::Backend::Parts parts;
+    parts.keys.push_back(std::make_unique<pc_detail::SharedKeySource<WindowLike>>(window));
+    pc_detail::InstallBackend(std::make_unique<pc_detail::Backend>(std::move(parts)));
+    window->pipe.Type("w");
+    EXPECT_EQ(PcReadKey(), 'w');
+}
+
+}  // namespace

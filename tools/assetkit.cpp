@@ -1,0 +1,425 @@
+// assetkit: makes and looks into the graphics library's asset files.
+//   pack / unpack   packed files, from and to any file of 1 to 65,535 bytes
+//   font            a font file, plain or packed, from a Linux console font
+//   inspect         a font file's or a packed file's header and table, checked
+//                   against every rule, and a PNG sheet of a font's glyphs
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assets/font_file.h"
+#include "assets/pack.h"
+#include "assets/unpack.h"
+#include "assets/unpack_file.h"
+#include "gfx/font.h"
+#include "tools/console_font.h"
+#include "tools/glyph_sheet.h"
+
+namespace {
+
+constexpr const char* kProgram = "assetkit";
+using Bytes = std::vector<std::uint8_t>;
+
+int Fail(const std::string& message) {
+    std::cerr << kProgram << ": " << message << '\n';
+    return 1;
+}
+
+// A regular file's bytes, at most limit of them; nullopt after a complaint.
+std::optional<Bytes> ReadFile(const std::string& path, std::size_t limit, std::size_t offset = 0) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Fail(path + ": cannot open");
+        return std::nullopt;
+    }
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+    if (offset > size) {
+        Fail(path + ": the offset " + std::to_string(offset) + " is past its end (" + std::to_string(size) + " bytes)");
+        return std::nullopt;
+    }
+    if (size - offset > limit) {
+        Fail(path + ": " + std::to_string(size - offset) + " bytes, more than the " + std::to_string(limit) + " taken");
+        return std::nullopt;
+    }
+    in.seekg(static_cast<std::streamoff>(offset));
+    Bytes bytes(size - offset);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) {
+        Fail(path + ": cannot read");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        Fail(path + ": cannot write");
+        return false;
+    }
+    return true;
+}
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Hex(unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+std::string ByteText(std::uint8_t byte) {
+    std::string text = "0x" + Hex(byte, 2);
+    if (byte >= 0x21 && byte < 0x7F) text += std::string(" '") + static_cast<char>(byte) + "'";
+    return text;
+}
+
+std::string HexRun(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    for (const std::uint8_t b : bytes) text += (text.empty() ? "" : " ") + Hex(b, 2);
+    return text;
+}
+
+// Collects the report and whether every rule held.
+struct Report {
+    std::ostringstream out;
+    bool ok = true;
+    void Rule(bool holds, const std::string& rule, const std::string& fault = "") {
+        out << "  " << (holds ? "ok      " : "BROKEN  ") << rule << (holds || fault.empty() ? "" : ": " + fault) << '\n';
+        ok = ok && holds;
+    }
+};
+
+// ---- pack / unpack ----
+
+int Pack(const std::string& input, const std::string& output, const std::string& name) {
+    const auto data = ReadFile(input, PACKED_MAX_UNPACKED_SIZE);
+    if (!data) return 1;
+    if (data->empty()) return Fail(input + ": empty; a packed file holds 1 to 65535 bytes");
+    std::optional<std::array<std::uint8_t, PACKED_NAME_SIZE>> sourceName;
+    if (name.empty()) {
+        sourceName = PackedSourceName(BaseName(input));
+        if (!sourceName) return Fail(input + ": no 8.3 name can be made of this file name; give one with --name");
+    } else {
+        sourceName.emplace();
+        if (name.size() < PACKED_NAME_SIZE) std::copy(name.begin(), name.end(), sourceName->begin());
+        if (name.size() >= PACKED_NAME_SIZE || !IsPackedSourceName(*sourceName)) {
+            return Fail("--name " + name + ": not an 8.3 name in capitals (such as FONT.FNT)");
+        }
+    }
+    const PackOutcome packed = PackBytes(*data, *sourceName);
+    if (!packed.error.empty()) return Fail(input + ": " + packed.error);
+    if (!WriteFile(output, packed.file)) return 1;
+    std::cout << input << " (" << data->size() << " bytes) -> " << output << " (" << packed.file.size()
+              << " bytes), named " << PackedSourceNameText(*sourceName) << '\n';
+    return 0;
+}
+
+int Unpack(const std::string& input, const std::string& output, std::int32_t offset, std::int16_t origin) {
+    Bytes data(PACKED_MAX_UNPACKED_SIZE);
+    UnpackSession session;
+    session.path = input;
+    session.output = data.data();
+    session.capacity = data.size();
+    session.offset = offset;
+    session.origin = origin;
+    // The unpacker's messages end in a newline of their own.
+    const auto refuse = [&](const PackedProblem& problem) {
+        std::string message = PackedMessage(problem, input);
+        message.pop_back();
+        return Fail(message);
+    };
+    if (const auto problem = ReadPackedHeaderStep(session); !problem.Ok()) return refuse(problem);
+    const std::uint32_t size = session.header.unpackedSize;
+    if (const auto problem = DecodeBitsStep(session); !problem.Ok()) return refuse(problem);
+    data.resize(size);
+    if (!WriteFile(output, data)) return 1;
+    std::cout << input << " -> " << output << " (" << size << " bytes, packed as "
+              << PackedSourceNameText(session.header.sourceName) << ")\n";
+    return 0;
+}
+
+// ---- font ----
+
+int MakeFont(const std::string& input, const std::string& output, int colour, unsigned scale, bool packed) {
+    const auto bytes = ReadFile(input, 64u << 20);
+    if (!bytes) return 1;
+    const ConsoleFontLoad load = ParseConsoleFont(*bytes);
+    if (!load.error.empty()) return Fail(input + ": " + load.error);
+    const MadeFont made = MakeFontFile(load.font, static_cast<std::uint8_t>(colour), scale);
+    if (!made.error.empty()) return Fail(input + ": " + made.error);
+    if (!made.missing.empty()) {
+        std::cerr << kProgram << ": " << input << ": no glyph for \"" << made.missing << "\"; left blank\n";
+    }
+    Bytes file = made.file;
+    if (packed) {
+        std::string stem = BaseName(output);
+        if (const auto dot = stem.find_last_of('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+        const auto name = PackedSourceName(stem + ".fnt");
+        const PackOutcome outcome = PackBytes(made.file, name ? *name : *PackedSourceName("FONT.FNT"));
+        if (!outcome.error.empty()) return Fail(outcome.error);
+        file = outcome.file;
+    }
+    if (!WriteFile(output, file)) return 1;
+    const FontRecord record = GfxFontRecordFromBytes(std::span(made.file).first<FONT_RECORD_SIZE>());
+    std::cout << output << ": " << (packed ? "packed font" : "font") << ", 75 glyphs of " << record.glyphWidth
+              << " x " << record.glyphHeight << " in colour " << colour << ", " << file.size() << " bytes\n";
+    return 0;
+}
+
+// ---- inspect ----
+
+void FontReport(Report& report, std::span<const std::uint8_t> bytes, bool packedFont, const std::string& png,
+                unsigned zoom) {
+    auto& out = report.out;
+    const FontFileView view = ParseFontFile(bytes);
+    if (view.fault == FontFault::kShortHeader) {
+        report.Rule(false, "a font file begins with its 94-byte header",
+                    "only " + std::to_string(bytes.size()) + " bytes");
+        return;
+    }
+    const FontRecord& font = view.record;
+    // The packed font loader reads only the low bytes of the three words.
+    const unsigned w = packedFont ? font.glyphWidth & 0xFF : font.glyphWidth;
+    const unsigned h = packedFont ? font.glyphHeight & 0xFF : font.glyphHeight;
+    const unsigned n = packedFont ? font.glyphCount & 0xFF : font.glyphCount;
+    const std::uint32_t size = std::uint32_t{w} * h * n;
+    out << "Font\n"
+        << "  glyphWidth     " << font.glyphWidth << (w != font.glyphWidth ? " (read as " + std::to_string(w) + ")" : "") << '\n'
+        << "  glyphHeight    " << font.glyphHeight << (h != font.glyphHeight ? " (read as " + std::to_string(h) + ")" : "") << '\n'
+        << "  glyphCount     " << font.glyphCount << (n != font.glyphCount ? " (read as " + std::to_string(n) + ")" : "") << '\n'
+        << "  glyph block    " << size << " bytes at offset 94\n"
+        << "  bytes 90-93    " << HexRun(font.glyphDataFile) << " (replaced by the loader)\n";
+    const auto nonZero = [](auto& a) { return std::any_of(a.begin(), a.end(), [](std::uint8_t b) { return b != 0; }); };
+    out << "  reserved1      " << (nonZero(font.reserved1) ? HexRun(font.reserved1) : "all 0") << '\n'
+        << "  reserved2      " << (nonZero(font.reserved2) ? HexRun(font.reserved2) : "all 0") << '\n';
+    out << "Rules\n";
+    report.Rule(size != 0, "the glyph block is not empty (a loader cannot allocate 0 bytes)", "W x H x N is 0");
+    report.Rule(size <= FONT_MAX_BLOCK_SIZE, "the glyph block is at most 65535 bytes",
+                std::to_string(size) + " bytes");
+    const std::size_t have = bytes.size() - FONT_RECORD_SIZE;
+    report.Rule(have >= size, "the file holds the whole glyph block",
+                std::to_string(have) + " of " + std::to_string(size) + " bytes");
+    if (have > size && size != 0) out << "  note    " << have - size << " bytes follow the glyph block\n";
+    if (n != GFX_GLYPH_COUNT) {
+        out << "  note    the text renderer expects 75 glyphs in its table order; this font has " << n << '\n';
+    }
+    if (size == 0 || size > FONT_MAX_BLOCK_SIZE || have < size) return;
+    const auto block = bytes.subspan(FONT_RECORD_SIZE, size);
+    std::array<std::size_t, 256> uses{};
+    for (const std::uint8_t b : block) ++uses[b];
+    out << "Colours\n ";
+    for (int c = 0; c < 256; ++c) {
+        if (uses[c] != 0) out << ' ' << c << (c == 0 ? " (transparent)" : "") << ": " << uses[c];
+    }
+    out << '\n';
+    if (!png.empty()) {
+        FontRecord drawn = font;
+        drawn.glyphWidth = static_cast<std::uint16_t>(w);
+        drawn.glyphHeight = static_cast<std::uint16_t>(h);
+        drawn.glyphCount = static_cast<std::uint16_t>(n);
+        if (const std::string error = WriteGlyphSheet(png, drawn, block, zoom); !error.empty()) {
+            report.ok = false;
+            out << "Sheet\n  " << error << '\n';
+        } else {
+            out << "Sheet\n  " << png << '\n';
+        }
+    }
+}
+
+// False when the bytes could not be taken as a packed file at all.
+bool PackedReport(Report& report, std::span<const std::uint8_t> bytes, bool verbose, const std::string& png,
+                  unsigned zoom) {
+    auto& out = report.out;
+    if (bytes.size() < PACKED_HEADER_SIZE) {
+        out << "Packed file\n";
+        report.Rule(false, "a packed file begins with its 19-byte header",
+                    "only " + std::to_string(bytes.size()) + " bytes");
+        return false;
+    }
+    const PackedHeader header = PackedHeaderFromBytes(bytes.first<PACKED_HEADER_SIZE>());
+    const std::uint32_t entries = std::uint32_t{header.elementCount} + 1;
+    out << "Packed file\n"
+        << "  sourceName     \"" << PackedSourceNameText(header.sourceName) << "\""
+        << (IsPackedSourceName(header.sourceName) ? "" : " (not an 8.3 name with NUL padding)") << '\n'
+        << "  elementCount   " << header.elementCount << " (" << entries << " table entries)\n"
+        << "  unpackedSize   " << header.unpackedSize << '\n';
+    const std::size_t tableBytes = std::min<std::size_t>(entries, (bytes.size() - PACKED_HEADER_SIZE) / DECODE_NODE_SIZE);
+    std::vector<DecodeNode> table;
+    for (std::size_t k = 0; k < tableBytes && k < DECODE_TABLE_CAPACITY; ++k) {
+        table.push_back(DecodeNodeFromBytes(bytes.subspan(PACKED_HEADER_SIZE + k * DECODE_NODE_SIZE).first<DECODE_NODE_SIZE>()));
+    }
+    if (verbose) {
+        out << "Decode table\n";
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            const DecodeNode& node = table[k];
+            out << "  " << k << (node.IsLeaf() ? ": leaf " + ByteText(static_cast<std::uint8_t>(node.value & 0xFF))
+                                               : ": one -> " + std::to_string(node.childOne) + ", zero -> " +
+                                                     std::to_string(node.childZero))
+                << '\n';
+        }
+    }
+    out << "Rules\n";
+    report.Rule(entries <= DECODE_TABLE_CAPACITY, "5: the table has at most 520 entries",
+                std::to_string(entries) + " entries");
+    report.Rule(header.unpackedSize >= 1 && header.unpackedSize <= PACKED_MAX_UNPACKED_SIZE,
+                "4: unpackedSize is 1 to 65535", std::to_string(header.unpackedSize));
+    if (entries > DECODE_TABLE_CAPACITY) return true;
+    if (table.size() < entries) {
+        report.Rule(false, "the file holds the whole table",
+                    std::to_string(table.size()) + " of " + std::to_string(entries) + " entries");
+        return true;
+    }
+    const TableCheck check = CheckDecodeTable(table);
+    bool tree = check.problem.Ok();
+    std::string fault = check.problem.Ok() ? "" : PackedMessage(check.problem, "the file");
+    if (!fault.empty()) fault.pop_back();
+    if (tree) {
+        // Each entry but the root the child of exactly one: a tree, nothing unreachable.
+        // (The root's children are read even when it is a leaf.)
+        std::vector<int> parents(table.size(), 0);
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            if (k != 0 && table[k].IsLeaf()) continue;
+            ++parents[table[k].childOne];
+            ++parents[table[k].childZero];
+        }
+        for (std::size_t k = 1; k < table.size() && tree; ++k) {
+            if (parents[k] != 1) {
+                tree = false;
+                fault = "entry " + std::to_string(k) + " is the child of " + std::to_string(parents[k]) + " entries";
+            }
+        }
+    }
+    report.Rule(tree, "1: the entries form a tree under entry 0, every walk ending at a leaf", fault);
+    if (!check.problem.Ok()) return true;
+    out << "  ok      2: every code is at least one bit (the longest is " << check.maxCodeLength << ")\n";
+    if (header.unpackedSize < 1 || header.unpackedSize > PACKED_MAX_UNPACKED_SIZE) return true;
+    const std::size_t streamOffset = PACKED_HEADER_SIZE + std::size_t{entries} * DECODE_NODE_SIZE;
+    Bytes unpacked(header.unpackedSize);
+    const DecodeOutcome decoded = DecodePackedStream(table, bytes.subspan(streamOffset), unpacked);
+    const std::size_t streamSize = bytes.size() - streamOffset;
+    report.Rule(decoded.problem.Ok(), "3: the bit stream holds the codes of all unpackedSize bytes",
+                "it ends after " + std::to_string(decoded.yielded) + " bytes");
+    if (!decoded.problem.Ok()) return true;
+    report.Rule(decoded.streamUsed == streamSize, "3: nothing follows the bit stream",
+                std::to_string(streamSize - decoded.streamUsed) + " bytes follow its " +
+                    std::to_string(decoded.streamUsed));
+    out << "Bit stream\n  " << decoded.streamUsed << " bytes at offset " << streamOffset << ", "
+        << header.unpackedSize << " bytes unpacked\n";
+    // Unpacked bytes that hold a font as the packed font loader reads it
+    // (the low bytes of the three words) are looked into too.
+    const auto lowBytes = [&](std::size_t at) { return std::uint32_t{unpacked[at]}; };
+    const bool isFont = unpacked.size() >= FONT_RECORD_SIZE &&
+                        lowBytes(FONT_GLYPH_WIDTH_OFFSET) * lowBytes(FONT_GLYPH_HEIGHT_OFFSET) *
+                                lowBytes(FONT_GLYPH_COUNT_OFFSET) != 0 &&
+                        FONT_RECORD_SIZE + lowBytes(FONT_GLYPH_WIDTH_OFFSET) * lowBytes(FONT_GLYPH_HEIGHT_OFFSET) *
+                                                 lowBytes(FONT_GLYPH_COUNT_OFFSET) <= unpacked.size();
+    if (isFont) {
+        out << "Unpacked: a packed font\n";
+        FontReport(report, unpacked, true, png, zoom);
+    } else if (!png.empty()) {
+        report.ok = false;
+        out << "Sheet\n  the unpacked bytes are not a font: no sheet drawn\n";
+    }
+    return true;
+}
+
+int Inspect(const std::string& path, const std::string& as, std::size_t offset, bool verbose,
+            const std::string& png, unsigned zoom) {
+    const auto bytes = ReadFile(path, 64u << 20, offset);
+    if (!bytes) return 1;
+    Report report;
+    std::string kind = as;
+    if (kind == "auto") {
+        // No magic number: a font file is one whose header sizes its file exactly.
+        const FontFileView font = ParseFontFile(*bytes);
+        kind = font.fault == FontFault::kNone && font.trailing == 0 ? "font" : "packed";
+    }
+    report.out << path << (offset ? " at offset " + std::to_string(offset) : "") << ": " << bytes->size()
+               << " bytes\n";
+    if (kind == "font") {
+        FontReport(report, *bytes, false, png, zoom);
+    } else {
+        PackedReport(report, *bytes, verbose, png, zoom);
+    }
+    std::cout << report.out.str();
+    std::cout << (report.ok ? "Every rule holds.\n" : "Some rules are broken.\n");
+    return report.ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Makes and looks into the graphics library's asset files: packed files, font files and packed "
+                 "font files.",
+                 kProgram};
+    app.require_subcommand(1);
+    std::string input, output, name, as = "auto", png;
+    int colour = 15;
+    unsigned scale = 1, zoom = 4;
+    bool packed = false, verbose = false;
+    std::int32_t offset = 0;
+    std::int16_t origin = 0;
+    std::size_t inspectOffset = 0;
+
+    auto* pack = app.add_subcommand("pack", "Packs any file of 1 to 65535 bytes into a packed file");
+    pack->add_option("INPUT", input, "The file to pack")->required();
+    pack->add_option("OUTPUT", output, "The packed file to write")->required();
+    pack->add_option("--name", name, "The 8.3 name kept in the packed file (default: made from INPUT's name)");
+
+    auto* unpack = app.add_subcommand("unpack", "Unpacks a packed file, as the library's unpacker does");
+    unpack->add_option("INPUT", input, "The packed file, or a file holding one")->required();
+    unpack->add_option("OUTPUT", output, "The file to write the unpacked bytes to")->required();
+    unpack->add_option("--offset", offset, "Where the packed file starts, from --origin (default 0)");
+    unpack->add_option("--origin", origin, "0: from the start (the default), 1: from the current position, 2: from the end")
+        ->check(CLI::Range(0, 2));
+
+    auto* font = app.add_subcommand("font", "Makes a font file of the text renderer's 75 glyphs from a Linux console font");
+    font->add_option("INPUT", input, "A PSF1 or PSF2 console font, gzip'd or not (see /usr/share/consolefonts)")
+        ->required();
+    font->add_option("OUTPUT", output, "The font file to write")->required();
+    font->add_option("--colour", colour, "The colour index of a set pixel, 1 to 255 (default 15); clear pixels are 0, transparent")
+        ->check(CLI::Range(1, 255));
+    font->add_option("--scale", scale, "Draw each pixel as N x N pixels (default 1)")->check(CLI::Range(1, 16));
+    font->add_flag("--packed", packed, "Write a packed font file");
+
+    auto* inspect = app.add_subcommand("inspect", "Shows a font file's or packed file's header and table and checks every rule");
+    inspect->add_option("FILE", input, "The file to look into")->required();
+    inspect->add_option("--as", as, "font, packed, or auto (the default: a font when its header sizes the file exactly)")
+        ->check(CLI::IsMember({"auto", "font", "packed"}));
+    inspect->add_option("--offset", inspectOffset, "Where the asset starts in FILE (default 0)");
+    inspect->add_flag("--table", verbose, "List every entry of a packed file's decode table");
+    inspect->add_option("--png", png, "Draw the font's glyphs, 15 a row, into this PNG file");
+    inspect->add_option("--zoom", zoom, "Pixels per font pixel in the PNG (default 4)")->check(CLI::Range(1, 32));
+
+    app.footer(
+        "Exit status: 0 on success (for inspect: every rule holds), 1 on a failure or a broken rule, 2 on wrong usage.\n\n"
+        "Examples:\n"
+        "  assetkit font /usr/share/consolefonts/Lat15-VGA16.psf.gz demo.fnt --colour 14\n"
+        "  assetkit font /usr/share/consolefonts/Uni2-Terminus20x10.psf.gz big.pfn --packed --scale 2\n"
+        "  assetkit inspect big.pfn --png big.png\n"
+        "  assetkit pack notes.txt notes.pak\n"
+        "  assetkit unpack notes.pak notes.txt");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : 2;
+    }
+    if (*pack) return Pack(input, output, name);
+    if (*unpack) return Unpack(input, output, offset, origin);
+    if (*font) return MakeFont(input, output, colour, scale, packed);
+    return Inspect(input, as, inspectOffset, verbose, png, zoom);
+}
