@@ -33,9 +33,31 @@ std::optional<std::uint16_t> DisplaySetting() {
     RefuseSetting("CF_DISPLAY", value, "colour, mono or none");
 }
 
-std::unique_ptr<pc_detail::Backend> BackendSetting() {
+// Where mode 19 shows, with the terminal backend: in a window, or in the
+// terminal itself; auto takes the window where a display server is there
+// and the window opens, else the terminal.
+enum class PictureChoice { kAuto, kWindow, kTerminal };
+
+PictureChoice PictureSetting() {
+    const auto value = Setting("CF_PICTURE");
+    if (value.empty() || value == "auto") return PictureChoice::kAuto;
+    if (value == "window") return PictureChoice::kWindow;
+    if (value == "terminal") return PictureChoice::kTerminal;
+    RefuseSetting("CF_PICTURE", value, "window, terminal or auto");
+}
+
+pc_detail::AddPicture PictureOf(PictureChoice choice) {
+    switch (choice) {
+        case PictureChoice::kAuto:
+        case PictureChoice::kTerminal: return pc_detail::AddTerminalPicture;
+        case PictureChoice::kWindow: return {};  // no window yet: mode 19 says so and ends
+    }
+    return {};
+}
+
+std::unique_ptr<pc_detail::Backend> BackendSetting(PictureChoice picture) {
     const auto value = Setting("CF_BACKEND");
-    if (value.empty() || value == "terminal") return pc_detail::MakeTerminalBackend();
+    if (value.empty() || value == "terminal") return pc_detail::MakeTerminalBackend(PictureOf(picture));
     if (value == "headless") return pc_detail::MakeHeadlessBackendReading(STDIN_FILENO);
     RefuseSetting("CF_BACKEND", value, "terminal or headless");
 }
@@ -43,10 +65,11 @@ std::unique_ptr<pc_detail::Backend> BackendSetting() {
 }  // namespace
 
 void PcStart() {
-    // Both read before anything is made, so that a wrong one is told before
+    // All read before anything is made, so that a wrong one is told before
     // the terminal is touched.
     const auto display = DisplaySetting();
-    auto backend = BackendSetting();
+    const auto picture = PictureSetting();
+    auto backend = BackendSetting(picture);
     if (display) backend->SetEquipmentWord(*display);
     pc_detail::InstallBackend(std::move(backend));
 }

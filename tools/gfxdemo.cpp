@@ -4,13 +4,15 @@
 // the fade out, then back to the text screen.
 //
 // With --headless it runs on the headless PC (feeding itself the key it
-// waits for) and writes the chosen frames as PNG pictures.
+// waits for) and writes the chosen frames as PNG pictures. --picture says
+// where the picture shows otherwise (as CF_PICTURE does).
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -165,6 +167,7 @@ struct Options {
     bool headless = false;
     std::vector<std::uint64_t> frames;
     std::string out = ".";
+    std::string picture;
 };
 
 int RunDemo(const Options& options) {
@@ -284,12 +287,16 @@ int main(int argc, char** argv) {
         ->delimiter(',')
         ->needs(headless);
     app.add_option("--out", options.out, "directory for the PNG frames (made if missing)")->needs(headless);
+    app.add_option("--picture", options.picture, "where the picture shows: in a window or in the terminal")
+        ->check(CLI::IsMember({"window", "terminal"}))
+        ->excludes(headless);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : 2;
     }
 
+    if (!options.picture.empty()) setenv("CF_PICTURE", options.picture.c_str(), 1);
     if (!options.headless) PcStart();
     if (options.headless) {
         PcHeadlessStart();

@@ -1,7 +1,7 @@
 // The terminal backend: the terminal's display and key input over one
 // session, the sound output's speaker with the terminal's bell for a tone
-// it cannot play, the real clock, and the real process end. No picture: a
-// terminal cannot show mode 19.
+// it cannot play, the real clock, and the real process end. The picture, in
+// the terminal or a window, is the caller's choice.
 #include "platform/terminal/backend.h"
 
 #include "platform/clock.h"
@@ -13,7 +13,7 @@
 
 namespace pc_detail {
 
-std::unique_ptr<Backend> MakeTerminalBackend() {
+std::unique_ptr<Backend> MakeTerminalBackend(const AddPicture& addPicture) {
     auto session = std::make_shared<TerminalSession>();
     Backend::Parts parts;
     parts.text = MakeTerminalDisplay(session);
@@ -22,6 +22,7 @@ std::unique_ptr<Backend> MakeTerminalBackend() {
     parts.clock = MakeRealClock();
     parts.end = MakeRealProcessEnd();
     parts.equipmentWord = TerminalHasColours() ? EQUIPMENT_COLOUR_80X25 : EQUIPMENT_MONO_80X25;
+    if (addPicture) addPicture(parts, TerminalHooks{[session] { return session->Fd(); }, [session] { session->Resized(); }});
     return std::make_unique<Backend>(std::move(parts));
 }
 

@@ -1,0 +1,86 @@
+// A mode-19 program for the terminal picture's tests: the plasma scene of
+// the picture writer's tests, shown through PcStart's backend, driven by
+// keys: c cycles entries 192-255 by eight, f changes the whole picture,
+// w notes the bytes written so far, t goes back to text mode, x ends with
+// PcExit(0), q returns from main in mode 19. At the end the notes go to the
+// file named by the first argument, one number a line.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ansi/picture_scene.h"
+#include "platform/pc.h"
+#include "platform/pc_start.h"
+
+namespace {
+
+std::vector<std::uint64_t> g_notes;
+std::string g_notesPath;
+
+// Bytes this process has written, as the kernel counts them.
+std::uint64_t BytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "wchar:") return value;
+    }
+    return 0;
+}
+
+void SaveNotes() {
+    if (g_notesPath.empty()) return;
+    std::ofstream out(g_notesPath);
+    for (const auto note : g_notes) out << note << '\n';
+}
+
+void Show(const ansi_test::Scene& scene) {
+    std::copy(scene.picture.begin(), scene.picture.end(), PcVideoMemory());
+    PcBiosSetDacBlock(0, 256, scene.dac.data());
+}
+
+void WriteText(const char* text) {
+    std::uint8_t* memory = PcTextMemory(PC_TEXT_SEGMENT_COLOR);
+    if (memory == nullptr) return;
+    for (int i = 0; text[i] != '\0'; ++i) {
+        memory[i * 2] = static_cast<std::uint8_t>(text[i]);
+        memory[i * 2 + 1] = 0x1E;
+    }
+    PcSetCursorPos(0, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) g_notesPath = argv[1];
+    PcStart();
+    ansi_test::Scene scene = ansi_test::PlasmaScene();
+    PcBiosSetMode(PC_MODE_PICTURE);
+    Show(scene);
+    for (;;) {
+        const std::uint8_t key = PcReadKey();
+        switch (key) {
+            case 'c':
+                std::rotate(scene.dac.begin() + 192 * 3, scene.dac.begin() + 200 * 3, scene.dac.end());
+                PcBiosSetDacBlock(192, 64, scene.dac.data() + 192 * 3);
+                break;
+            case 'f':
+                for (auto& pixel : scene.picture) pixel = static_cast<std::uint8_t>((pixel + 97) % 192);
+                Show(scene);
+                break;
+            case 'w': g_notes.push_back(BytesWritten()); break;
+            case 't':
+                PcBiosSetMode(PC_MODE_TEXT);
+                WriteText("Text mode is back");
+                break;
+            case 'x':
+                SaveNotes();
+                PcExit(0);
+            case 'q': SaveNotes(); return 0;
+            default: break;
+        }
+    }
+}

@@ -1,0 +1,292 @@
+// The picture of mode 19 in the terminal, as a user meets it: a program
+// (picture_probe) in a tmux pane, read back with capture-pane -e cell by
+// cell, at 80x25 and 200x60 and across a resize, in each colour depth; the
+// bytes it writes counted by the kernel; the text screen back on mode 3; the
+// terminal given back on every way out. Without tmux: status 77 (skipped).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ansi/picture_scene.h"
+#include "ansi/virtual_terminal.h"
+#include "platform/ansi/picture_writer.h"
+
+namespace {
+
+using ansi_test::Scene;
+using ansi_test::VirtualTerminal;
+using pc_detail::PictureWriter;
+using pc_detail::TerminalColours;
+
+const char* g_probe = nullptr;
+
+std::string Run(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[65536];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+std::string Trim(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+struct Depth {
+    const char* name;
+    const char* environment;  // what tells the program the terminal's colours
+    TerminalColours colours;
+};
+
+constexpr Depth kDepths[] = {
+    {"Direct", "TERM=tmux-256color COLORTERM=truecolor", TerminalColours::kDirect},
+    {"Colours256", "TERM=tmux-256color COLORTERM=", TerminalColours::k256},
+    {"Colours16", "TERM=screen COLORTERM=", TerminalColours::k16},
+};
+
+// A tmux server of its own with the probe in its one pane. A shell waits
+// for it and notes its status (128 + the signal that ended it), then keeps
+// the pane open, so that what the terminal was left as can be read.
+class ProbeInTmux {
+public:
+    ProbeInTmux(int columns, int rows, const Depth& depth)
+        : socket_("cf-picdev-" + std::to_string(getpid()) + "-" + std::to_string(++count_)),
+          notes_(::testing::TempDir() + socket_ + ".notes"),
+          status_(::testing::TempDir() + socket_ + ".status") {
+        const std::string probe = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + depth.environment +
+                                  " CF_PICTURE=terminal " + g_probe + " " + notes_;
+        // The trap keeps the shell alive through a Ctrl-C and leaves the
+        // probe the signal's default action.
+        Command("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                " \"trap true INT; " + probe + "; echo \\$? > " + status_ + "; exec sleep 600\"");
+    }
+    ~ProbeInTmux() {
+        Command("kill-server");
+        std::remove(notes_.c_str());
+        std::remove(status_.c_str());
+    }
+    ProbeInTmux(const ProbeInTmux&) = delete;
+    ProbeInTmux& operator=(const ProbeInTmux&) = delete;
+
+    std::string Command(const std::string& arguments) {
+        return Run("LANG=C.UTF-8 tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+    }
+    std::string Format(const std::string& format) { return Trim(Command("display -p '" + format + "'")); }
+
+    void Keys(const std::string& keys) { Command("send-keys " + keys); }
+    void Resize(int columns, int rows) {
+        Command("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    }
+
+    VirtualTerminal Capture(int columns, int rows, TerminalColours colours) {
+        VirtualTerminal screen(columns, rows, colours);
+        std::istringstream lines(Command("capture-pane -e -p -N"));
+        std::string line;
+        for (int row = 0; row < rows && std::getline(lines, line); ++row) {
+            VirtualTerminal one(columns, 1, colours);
+            one.Feed(line);
+            screen.CopyRow(one, row);
+        }
+        return screen;
+    }
+
+    ::testing::AssertionResult Shows(const Scene& scene, int columns, int rows, TerminalColours colours) {
+        auto result = ::testing::AssertionFailure();
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            result = ansi_test::ShowsScene(Capture(columns, rows, colours), scene, colours);
+            if (result) return result;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return result;
+    }
+
+    ::testing::AssertionResult TextShows(const std::string& text) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (Command("capture-pane -p").find(text) != std::string::npos) return ::testing::AssertionSuccess();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return ::testing::AssertionFailure() << "the pane never showed \"" << text << "\":\n" << Command("capture-pane -p");
+    }
+
+    // The probe's status once it ended, or -1 when it runs on after ten seconds.
+    int Status() {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            std::ifstream in(status_);
+            if (int status = -1; in >> status) return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+
+    // The byte counts the probe noted on each w.
+    std::vector<std::uint64_t> Notes() const {
+        std::vector<std::uint64_t> notes;
+        std::ifstream in(notes_);
+        for (std::uint64_t note; in >> note;) notes.push_back(note);
+        return notes;
+    }
+
+private:
+    static inline int count_ = 0;
+    std::string socket_;
+    std::string notes_;
+    std::string status_;
+};
+
+// The corner cells of the picture and the blank cells beside them.
+void ExpectBox(ProbeInTmux& tmux, const Scene& scene, int columns, int rows, TerminalColours colours, int left,
+               int right, int bottom) {
+    const VirtualTerminal pane = tmux.Capture(columns, rows, colours);
+    const auto entry = [&](int x, int y) {
+        return ansi_test::ColourOf(scene, scene.picture[static_cast<std::size_t>(y * ansi_test::kWidth + x)], colours);
+    };
+    const auto shows = [&](int column, int row, int x, int upperY, int lowerY) {
+        EXPECT_EQ(pane.At(column, row).Halves(), std::pair(entry(x, upperY), entry(x, lowerY)))
+            << columns << "x" << rows << " cell " << column << "," << row;
+    };
+    const auto blank = [&](int column, int row) {
+        EXPECT_EQ(pane.At(column, row).Halves(), std::pair(ansi_test::kDefault, ansi_test::kDefault))
+            << columns << "x" << rows << " cell " << column << "," << row;
+    };
+    blank(left - 1, 0);
+    blank(right + 1, bottom);
+    if (columns == 80) {
+        shows(left, 0, 2, 2, 6);  // 67x25 cells: pixel columns 2 ... 317, rows 2, 6 ... 194, 198
+        shows(right, bottom, 317, 194, 198);
+    } else {
+        shows(left, 0, 1, 0, 2);  // 160x60 cells: pixel columns 1, 3 ... 319, rows 0, 2 ... 197, 199
+        shows(right, bottom, 319, 197, 199);
+    }
+}
+
+// What the picture writer sends for a change, from the first scene to the second.
+std::size_t BytesOfChange(const Scene& from, const Scene& to, int columns, int rows, TerminalColours colours) {
+    PictureWriter writer(colours);
+    (void)writer.Frame(from.Picture(), from.dac, columns, rows);
+    return writer.Frame(to.Picture(), to.dac, columns, rows).size();
+}
+
+std::size_t BytesOfWhole(const Scene& scene, int columns, int rows, TerminalColours colours) {
+    PictureWriter writer(colours);
+    return writer.Frame(scene.Picture(), scene.dac, columns, rows).size();
+}
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class TerminalPicture : public ::testing::TestWithParam<Depth> {};
+
+TEST_P(TerminalPicture, ShowsCyclesFollowsAResizeAndGivesTheTextBack) {
+    const Depth depth = GetParam();
+    Scene scene = ansi_test::PlasmaScene();
+    ProbeInTmux tmux(80, 25, depth);
+
+    ASSERT_TRUE(tmux.Shows(scene, 80, 25, depth.colours)) << "80x25";
+    ExpectBox(tmux, scene, 80, 25, depth.colours, 6, 72, 24);
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
+
+    // A still picture: not a byte in half a second (35 frames).
+    tmux.Keys("w");
+    Pause(500);
+    tmux.Keys("w");
+
+    // A colour cycle over the lower right quarter: the cells of the cycled
+    // entries, no more.
+    const Scene before = scene;
+    std::rotate(scene.dac.begin() + 192 * 3, scene.dac.begin() + 200 * 3, scene.dac.end());
+    tmux.Keys("c");
+    EXPECT_TRUE(tmux.Shows(scene, 80, 25, depth.colours)) << "80x25 after a colour cycle";
+    Pause(100);
+    tmux.Keys("w");
+
+    tmux.Resize(200, 60);
+    EXPECT_TRUE(tmux.Shows(scene, 200, 60, depth.colours)) << "200x60";
+    ExpectBox(tmux, scene, 200, 60, depth.colours, 20, 179, 59);
+
+    tmux.Keys("t");
+    EXPECT_TRUE(tmux.TextShows("Text mode is back"));
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "1") << "the text screen, still taken over";
+    tmux.Keys("x");
+    EXPECT_EQ(tmux.Status(), 0);
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "the terminal given back";
+
+    const auto notes = tmux.Notes();
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[1] - notes[0], 0u) << "bytes sent for a still picture";
+    const auto cycle = notes[2] - notes[1];
+    const auto expected = BytesOfChange(before, scene, 80, 25, depth.colours);
+    const auto whole = BytesOfWhole(scene, 80, 25, depth.colours);
+    // A frame may catch the DAC half reprogrammed, and the rest comes a frame later.
+    EXPECT_GE(cycle, expected);
+    EXPECT_LE(cycle, 2 * expected);
+    EXPECT_LT(cycle, whole / 2) << "a quarter of the picture changed";
+    std::printf("[ figures  ] %s at 80x25: whole picture %zu bytes, colour cycle %llu (writer alone %zu)\n", depth.name,
+                whole, static_cast<unsigned long long>(cycle), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDepth, TerminalPicture, ::testing::ValuesIn(kDepths),
+                         [](const ::testing::TestParamInfo<Depth>& depth) { return std::string(depth.param.name); });
+
+// Every way out of mode 19 gives the terminal back: out of the alternate
+// screen, with the status the way out has.
+struct WayOut {
+    const char* name;
+    const char* keys;
+    int status;
+};
+
+class TerminalPictureEnd : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(TerminalPictureEnd, GivesTheTerminalBack) {
+    const WayOut way = GetParam();
+    Scene scene = ansi_test::PlasmaScene();
+    ProbeInTmux tmux(80, 25, kDepths[0]);
+    ASSERT_TRUE(tmux.Shows(scene, 80, 25, TerminalColours::kDirect));
+    // Frames are being sent while it ends.
+    tmux.Keys("f c f c");
+    tmux.Keys(way.keys);
+    EXPECT_EQ(tmux.Status(), way.status);
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "0");
+    EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "the cursor shown";
+    // What is written after it ends takes the terminal's own colours.
+    tmux.Command("respawn-pane -k \"printf plain; sleep 5\"");
+    Pause(300);
+    const auto line = Trim(tmux.Command("capture-pane -e -p -S 0 -E 0"));
+    EXPECT_EQ(line, "plain");
+}
+
+constexpr WayOut kWaysOut[] = {
+    {"PcExit", "x", 0},
+    {"ReturnFromMain", "q", 0},
+    {"CtrlC", "C-c", 130},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachWay, TerminalPictureEnd, ::testing::ValuesIn(kWaysOut),
+                         [](const ::testing::TestParamInfo<WayOut>& way) { return std::string(way.param.name); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 2) {
+        std::fputs("usage: terminal_picture_test PROBE\n", stderr);
+        return 2;
+    }
+    g_probe = argv[1];
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
+        std::puts("tmux is not installed: skipped");
+        return 77;
+    }
+    return RUN_ALL_TESTS();
+}
