@@ -139,7 +139,7 @@ public:
         std::unique_lock lock(mutex_);
         FlushLocked(lock);
         look();
-        writer_.Forget();
+        Forget();
     }
 
     int OutFd() const { return out_.Valid() ? out_.Get() : hooks_.ttyFd(); }
@@ -163,7 +163,7 @@ private:
         if (hooks_.redrawText) hooks_.redrawText();
         OpenOut();
         startSize_ = SizeOf(OutFd());
-        writer_.Forget();
+        Forget();
         g_frozen.store(false);
         showing_ = true;
         running_ = true;
@@ -209,7 +209,6 @@ private:
     }
 
     void Run() {
-        std::array<std::uint8_t, PC_PICTURE_SIZE> picture{};
         auto next = Clock::now();
         std::unique_lock lock(mutex_);
         while (!stop_) {
@@ -218,7 +217,7 @@ private:
                 // A late tick is not made up for: the next one is a frame on.
                 next += kFramePeriod;
                 if (next <= now) next = now + kFramePeriod;
-                if (pending_.empty()) MakeFrame(picture);
+                if (pending_.empty()) MakeFrame();
             }
             WriteSome();
             if (pending_.empty()) {
@@ -233,15 +232,29 @@ private:
         }
     }
 
-    void MakeFrame(std::array<std::uint8_t, PC_PICTURE_SIZE>& picture) {
+    void MakeFrame() {
         const auto size = SizeOf(OutFd());
         if (!size) return;
         const auto memory = VgaPicture();
-        std::copy(memory.begin(), memory.end(), picture.begin());
         const DacColours dac = VgaDac();
-        pending_ = writer_.Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE>(picture), dac, size->columns,
+        // A still picture costs a comparison, not a frame.
+        if (framed_ && *size == framedSize_ && dac == framedDac_ &&
+            std::equal(memory.begin(), memory.end(), framedPicture_.begin())) {
+            return;
+        }
+        std::copy(memory.begin(), memory.end(), framedPicture_.begin());
+        framedDac_ = dac;
+        framedSize_ = *size;
+        framed_ = true;
+        pending_ = writer_.Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE>(framedPicture_), dac, size->columns,
                                  size->rows);
         sent_ = 0;
+    }
+
+    // The terminal shows what the writer sent no more: the next frame draws all.
+    void Forget() {
+        writer_.Forget();
+        framed_ = false;
     }
 
     // As much of the frame as the terminal takes now.
@@ -284,7 +297,7 @@ private:
         pending_.clear();
         sent_ = 0;
         if (g_midFrame.exchange(false)) Write(kCutOff);
-        writer_.Forget();
+        Forget();
     }
 
     // A few bytes outside any frame, waited for.
@@ -321,6 +334,11 @@ private:
     std::condition_variable wake_;
     bool stop_ = false;
     PictureWriter writer_;
+    // What the last frame was made of.
+    std::array<std::uint8_t, PC_PICTURE_SIZE> framedPicture_{};
+    DacColours framedDac_{};
+    Size framedSize_;
+    bool framed_ = false;
     std::string pending_;
     std::size_t sent_ = 0;
 };

@@ -1,12 +1,18 @@
 // A mode-19 program for the terminal picture's tests: the plasma scene of
 // the picture writer's tests, shown through PcStart's backend, driven by
 // keys: c cycles entries 192-255 by eight, f changes the whole picture,
-// w notes the bytes written so far, t goes back to text mode, x ends with
-// PcExit(0), q returns from main in mode 19. At the end the notes go to the
-// file named by the first argument, one number a line.
+// w notes the bytes written so far and the processor time taken, t goes
+// back to text mode, x ends with PcExit(0), q returns from main in mode 19.
+// At the end the notes go to the file named by the first argument, a line
+// each. With "frames N" after it, it first changes the whole picture at each
+// of N retraces and notes how long that took, in nanoseconds, at once.
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -17,7 +23,7 @@
 
 namespace {
 
-std::vector<std::uint64_t> g_notes;
+std::vector<std::string> g_notes;
 std::string g_notesPath;
 
 // Bytes this process has written, as the kernel counts them.
@@ -34,7 +40,24 @@ std::uint64_t BytesWritten() {
 void SaveNotes() {
     if (g_notesPath.empty()) return;
     std::ofstream out(g_notesPath);
-    for (const auto note : g_notes) out << note << '\n';
+    for (const auto& note : g_notes) out << note << '\n';
+}
+
+std::uint64_t ProcessorNs() {
+    struct timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+void WaitRetrace() {
+    while ((PcInPort(0x3DA) & 8) != 0) {
+    }
+    while ((PcInPort(0x3DA) & 8) == 0) {
+    }
+}
+
+void ChangeAll(ansi_test::Scene& scene) {
+    for (auto& pixel : scene.picture) pixel = static_cast<std::uint8_t>((pixel + 97) % 192);
 }
 
 void Show(const ansi_test::Scene& scene) {
@@ -60,6 +83,18 @@ int main(int argc, char** argv) {
     ansi_test::Scene scene = ansi_test::PlasmaScene();
     PcBiosSetMode(PC_MODE_PICTURE);
     Show(scene);
+    if (argc > 3 && std::string(argv[2]) == "frames") {
+        const int frames = std::atoi(argv[3]);
+        const auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < frames; ++frame) {
+            WaitRetrace();
+            ChangeAll(scene);
+            Show(scene);
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        g_notes.push_back(std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()));
+        SaveNotes();
+    }
     for (;;) {
         const std::uint8_t key = PcReadKey();
         switch (key) {
@@ -68,10 +103,10 @@ int main(int argc, char** argv) {
                 PcBiosSetDacBlock(192, 64, scene.dac.data() + 192 * 3);
                 break;
             case 'f':
-                for (auto& pixel : scene.picture) pixel = static_cast<std::uint8_t>((pixel + 97) % 192);
+                ChangeAll(scene);
                 Show(scene);
                 break;
-            case 'w': g_notes.push_back(BytesWritten()); break;
+            case 'w': g_notes.push_back(std::to_string(BytesWritten()) + " " + std::to_string(ProcessorNs())); break;
             case 't':
                 PcBiosSetMode(PC_MODE_TEXT);
                 WriteText("Text mode is back");

@@ -5,6 +5,11 @@
 // terminal given back on every way out. Without tmux: status 77 (skipped).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -130,11 +135,15 @@ public:
         return -1;
     }
 
-    // The byte counts the probe noted on each w.
-    std::vector<std::uint64_t> Notes() const {
-        std::vector<std::uint64_t> notes;
+    // What the probe noted on each w: bytes written, processor time.
+    struct Note {
+        std::uint64_t bytes;
+        std::uint64_t processorNs;
+    };
+    std::vector<Note> Notes() const {
+        std::vector<Note> notes;
         std::ifstream in(notes_);
-        for (std::uint64_t note; in >> note;) notes.push_back(note);
+        for (Note note{}; in >> note.bytes >> note.processorNs;) notes.push_back(note);
         return notes;
     }
 
@@ -223,16 +232,18 @@ TEST_P(TerminalPicture, ShowsCyclesFollowsAResizeAndGivesTheTextBack) {
 
     const auto notes = tmux.Notes();
     ASSERT_EQ(notes.size(), 3u);
-    EXPECT_EQ(notes[1] - notes[0], 0u) << "bytes sent for a still picture";
-    const auto cycle = notes[2] - notes[1];
+    EXPECT_EQ(notes[1].bytes - notes[0].bytes, 0u) << "bytes sent for a still picture";
+    const auto cycle = notes[2].bytes - notes[1].bytes;
     const auto expected = BytesOfChange(before, scene, 80, 25, depth.colours);
     const auto whole = BytesOfWhole(scene, 80, 25, depth.colours);
     // A frame may catch the DAC half reprogrammed, and the rest comes a frame later.
     EXPECT_GE(cycle, expected);
     EXPECT_LE(cycle, 2 * expected);
     EXPECT_LT(cycle, whole / 2) << "a quarter of the picture changed";
-    std::printf("[ figures  ] %s at 80x25: whole picture %zu bytes, colour cycle %llu (writer alone %zu)\n", depth.name,
-                whole, static_cast<unsigned long long>(cycle), expected);
+    const double stillCpu = static_cast<double>(notes[1].processorNs - notes[0].processorNs) / 5e6;  // % of 0.5 s
+    std::printf("[ figures  ] %s at 80x25: whole picture %zu bytes, colour cycle %llu (writer alone %zu), "
+                "a still picture 0 bytes and %.2f%% of a core\n",
+                depth.name, whole, static_cast<unsigned long long>(cycle), expected, stillCpu);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDepth, TerminalPicture, ::testing::ValuesIn(kDepths),
@@ -274,6 +285,80 @@ constexpr WayOut kWaysOut[] = {
 
 INSTANTIATE_TEST_SUITE_P(EachWay, TerminalPictureEnd, ::testing::ValuesIn(kWaysOut),
                          [](const ::testing::TestParamInfo<WayOut>& way) { return std::string(way.param.name); });
+
+// A terminal that takes nothing: a pty whose other end is not read while
+// the probe changes the whole picture at each of 64 retraces. The frames
+// the terminal cannot take are dropped, and the program keeps the VGA's
+// time (64 frames, 0.91 s) instead of waiting for the terminal.
+TEST(TerminalPictureStalled, TheProgramKeepsItsTime) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    struct winsize size {};
+    size.ws_col = 200;
+    size.ws_row = 60;
+    ioctl(master, TIOCSWINSZ, &size);
+    const std::string notes = ::testing::TempDir() + "cf-picdev-stalled-" + std::to_string(getpid()) + ".notes";
+    std::remove(notes.c_str());
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setsid();
+        const int tty = open(slave.c_str(), O_RDWR);
+        if (tty < 0) _exit(126);
+        ioctl(tty, TIOCSCTTY, 0);
+        dup2(tty, 0);
+        dup2(tty, 1);
+        dup2(tty, 2);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("COLORTERM", "truecolor", 1);
+        setenv("CF_PICTURE", "terminal", 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        execl(g_probe, g_probe, notes.c_str(), "frames", "64", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Not a byte read until the probe noted its time.
+    std::uint64_t took = 0;
+    for (int attempt = 0; attempt < 400 && took == 0; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(notes);
+        in >> took;
+    }
+    // Then the terminal reads again, and the probe is told to end.
+    int status = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool told = false;
+    std::size_t drained = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        struct pollfd in {master, POLLIN, 0};
+        if (poll(&in, 1, 20) > 0) {
+            char buffer[65536];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) drained += static_cast<std::size_t>(n);
+        }
+        if (!told) told = write(master, "x", 1) == 1;
+        if (waitpid(child, &status, WNOHANG) == child) break;
+    }
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    close(master);
+    std::remove(notes.c_str());
+
+    ASSERT_NE(took, 0u) << "the probe never finished its frames while the terminal took nothing";
+    std::printf("[ figures  ] 64 frames of whole-picture changes on a terminal that takes nothing: %.3f s "
+                "(the VGA's 0.913 s); %zu bytes taken afterwards\n",
+                static_cast<double>(took) / 1e9, drained);
+    // A bound far from the VGA's time: it tells a program that waits on the
+    // terminal (which would take for ever here) from one that does not.
+    EXPECT_LT(took, 5'000'000'000u);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
 
 }  // namespace
 
