@@ -1,7 +1,7 @@
 // A mode-19 program for the terminal picture's tests: the plasma scene of
 // the picture writer's tests, shown through PcStart's backend, driven by
 // keys: c cycles entries 192-255 by eight, f changes the whole picture,
-// w notes the bytes written so far and the processor time taken, t goes
+// w notes the bytes written so far, the processor time taken and the time, t goes
 // back to text mode, x ends with PcExit(0), q returns from main in mode 19.
 // At the end the notes go to the file named by the first argument, a line
 // each. With "frames N" after it, it first changes the whole picture at each
@@ -43,9 +43,9 @@ void SaveNotes() {
     for (const auto& note : g_notes) out << note << '\n';
 }
 
-std::uint64_t ProcessorNs() {
+std::uint64_t NowNs(clockid_t clock) {
     struct timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
@@ -106,7 +106,9 @@ int main(int argc, char** argv) {
                 ChangeAll(scene);
                 Show(scene);
                 break;
-            case 'w': g_notes.push_back(std::to_string(BytesWritten()) + " " + std::to_string(ProcessorNs())); break;
+            case 'w': g_notes.push_back(std::to_string(BytesWritten()) + " " +
+                                   std::to_string(NowNs(CLOCK_PROCESS_CPUTIME_ID)) + " " +
+                                   std::to_string(NowNs(CLOCK_MONOTONIC))); break;
             case 't':
                 PcBiosSetMode(PC_MODE_TEXT);
                 WriteText("Text mode is back");

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -33,6 +34,8 @@ using pc_detail::PictureWriter;
 using pc_detail::TerminalColours;
 
 const char* g_probe = nullptr;
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::string Run(const std::string& command) {
     std::string output;
@@ -69,18 +72,20 @@ public:
     ProbeInTmux(int columns, int rows, const Depth& depth)
         : socket_("cf-picdev-" + std::to_string(getpid()) + "-" + std::to_string(++count_)),
           notes_(::testing::TempDir() + socket_ + ".notes"),
-          status_(::testing::TempDir() + socket_ + ".status") {
+          status_(::testing::TempDir() + socket_ + ".status"),
+          output_(::testing::TempDir() + socket_ + ".output") {
         const std::string probe = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + depth.environment +
                                   " CF_PICTURE=terminal " + g_probe + " " + notes_;
         // The trap keeps the shell alive through a Ctrl-C and leaves the
         // probe the signal's default action.
         Command("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-                " \"trap true INT; " + probe + "; echo \\$? > " + status_ + "; exec sleep 600\"");
+                " \"trap true INT; " + probe + "; echo \\$? > " + status_ + "; exec sleep 600\" \\; pipe-pane -o 'cat >> " + output_ + "'");
     }
     ~ProbeInTmux() {
         Command("kill-server");
         std::remove(notes_.c_str());
         std::remove(status_.c_str());
+        std::remove(output_.c_str());
     }
     ProbeInTmux(const ProbeInTmux&) = delete;
     ProbeInTmux& operator=(const ProbeInTmux&) = delete;
@@ -135,15 +140,24 @@ public:
         return -1;
     }
 
-    // What the probe noted on each w: bytes written, processor time.
+    // Bytes the pane's tty has carried from the program to the terminal so far.
+    std::uintmax_t BytesShown() {
+        Pause(200);  // tmux passes them on within a moment
+        std::error_code error;
+        const auto size = std::filesystem::file_size(output_, error);
+        return error ? 0 : size;
+    }
+
+    // What the probe noted on each w: bytes written, processor time, time.
     struct Note {
         std::uint64_t bytes;
         std::uint64_t processorNs;
+        std::uint64_t ns;
     };
     std::vector<Note> Notes() const {
         std::vector<Note> notes;
         std::ifstream in(notes_);
-        for (Note note{}; in >> note.bytes >> note.processorNs;) notes.push_back(note);
+        for (Note note{}; in >> note.bytes >> note.processorNs >> note.ns;) notes.push_back(note);
         return notes;
     }
 
@@ -152,6 +166,7 @@ private:
     std::string socket_;
     std::string notes_;
     std::string status_;
+    std::string output_;
 };
 
 // The corner cells of the picture and the blank cells beside them.
@@ -192,8 +207,6 @@ std::size_t BytesOfWhole(const Scene& scene, int columns, int rows, TerminalColo
     return writer.Frame(scene.Picture(), scene.dac, columns, rows).size();
 }
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 class TerminalPicture : public ::testing::TestWithParam<Depth> {};
 
 TEST_P(TerminalPicture, ShowsCyclesFollowsAResizeAndGivesTheTextBack) {
@@ -207,8 +220,10 @@ TEST_P(TerminalPicture, ShowsCyclesFollowsAResizeAndGivesTheTextBack) {
 
     // A still picture: not a byte in half a second (35 frames).
     tmux.Keys("w");
+    const auto still = tmux.BytesShown();
     Pause(500);
     tmux.Keys("w");
+    const auto stillAfter = tmux.BytesShown();
 
     // A colour cycle over the lower right quarter: the cells of the cycled
     // entries, no more.
@@ -216,8 +231,7 @@ TEST_P(TerminalPicture, ShowsCyclesFollowsAResizeAndGivesTheTextBack) {
     std::rotate(scene.dac.begin() + 192 * 3, scene.dac.begin() + 200 * 3, scene.dac.end());
     tmux.Keys("c");
     EXPECT_TRUE(tmux.Shows(scene, 80, 25, depth.colours)) << "80x25 after a colour cycle";
-    Pause(100);
-    tmux.Keys("w");
+    const auto cycle = tmux.BytesShown() - stillAfter;
 
     tmux.Resize(200, 60);
     EXPECT_TRUE(tmux.Shows(scene, 200, 60, depth.colours)) << "200x60";
@@ -231,19 +245,19 @@ TEST_P(TerminalPicture, ShowsCyclesFollowsAResizeAndGivesTheTextBack) {
     EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "the terminal given back";
 
     const auto notes = tmux.Notes();
-    ASSERT_EQ(notes.size(), 3u);
-    EXPECT_EQ(notes[1].bytes - notes[0].bytes, 0u) << "bytes sent for a still picture";
-    const auto cycle = notes[2].bytes - notes[1].bytes;
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(stillAfter - still, 0u) << "bytes sent for a still picture";
     const auto expected = BytesOfChange(before, scene, 80, 25, depth.colours);
     const auto whole = BytesOfWhole(scene, 80, 25, depth.colours);
     // A frame may catch the DAC half reprogrammed, and the rest comes a frame later.
     EXPECT_GE(cycle, expected);
     EXPECT_LE(cycle, 2 * expected);
     EXPECT_LT(cycle, whole / 2) << "a quarter of the picture changed";
-    const double stillCpu = static_cast<double>(notes[1].processorNs - notes[0].processorNs) / 5e6;  // % of 0.5 s
-    std::printf("[ figures  ] %s at 80x25: whole picture %zu bytes, colour cycle %llu (writer alone %zu), "
+    const double stillCpu = 100.0 * static_cast<double>(notes[1].processorNs - notes[0].processorNs) /
+                            static_cast<double>(notes[1].ns - notes[0].ns);
+    std::printf("[ figures  ] %s at 80x25: whole picture %zu bytes, colour cycle %ju (writer alone %zu), "
                 "a still picture 0 bytes and %.2f%% of a core\n",
-                depth.name, whole, static_cast<unsigned long long>(cycle), expected, stillCpu);
+                depth.name, whole, cycle, expected, stillCpu);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDepth, TerminalPicture, ::testing::ValuesIn(kDepths),
