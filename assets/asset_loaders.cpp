@@ -27,9 +27,8 @@ void StopOn(const std::optional<GfxFatalStop>& stop) {
     PcExit(1);
 }
 
-const char* PathOf(const char* path, const char* operation) {
+void RequirePath(const char* path, const char* operation) {
     if (path == nullptr) Refuse(operation, "no file name");
-    return path;
 }
 
 FontRecord& RecordOf(FontRecord* record, const char* operation) {
@@ -38,33 +37,36 @@ FontRecord& RecordOf(FontRecord* record, const char* operation) {
 }
 
 // Without a destination a raw block has nowhere to go, unless nothing is read.
-std::uint8_t* DestinationOf(std::uint8_t* destination, std::int16_t width, std::int16_t height,
-                            const char* operation) {
+void RequireDestination(const std::uint8_t* destination, std::int16_t width, std::int16_t height, const char* operation) {
     if (destination == nullptr && width > 0 && height > 0) Refuse(operation, "no destination");
-    return destination;
 }
 
 }  // namespace
 
 void GfxLoadRaw(std::int16_t width, std::int16_t height, const char* path, std::uint8_t* destination) {
-    StopOn(GfxLoadRawCore(width, height, PathOf(path, "GfxLoadRaw"),
-                          DestinationOf(destination, width, height, "GfxLoadRaw"), std::nullopt));
+    RequirePath(path, "GfxLoadRaw");
+    RequireDestination(destination, width, height, "GfxLoadRaw");
+    StopOn(GfxLoadRawCore(width, height, path, destination, std::nullopt));
 }
 
 void GfxLoadRawAt(std::int16_t width, std::int16_t height, const char* path, std::uint8_t* destination,
                   std::int32_t offset, std::int16_t origin) {
-    StopOn(GfxLoadRawCore(width, height, PathOf(path, "GfxLoadRawAt"),
-                          DestinationOf(destination, width, height, "GfxLoadRawAt"), GfxSeek{offset, origin}));
+    RequirePath(path, "GfxLoadRawAt");
+    RequireDestination(destination, width, height, "GfxLoadRawAt");
+    StopOn(GfxLoadRawCore(width, height, path, destination, GfxSeek{offset, origin}));
 }
 
 void GfxLoadFont(const char* path, FontRecord* record) {
-    StopOn(GfxLoadFontCore(PathOf(path, "GfxLoadFont"), RecordOf(record, "GfxLoadFont"), std::nullopt));
+    RequirePath(path, "GfxLoadFont");
+    StopOn(GfxLoadFontCore(path, RecordOf(record, "GfxLoadFont"), std::nullopt));
 }
 
 void GfxLoadFontAt(const char* path, FontRecord* record, std::int32_t offset, std::int16_t origin) {
-    StopOn(GfxLoadFontCore(PathOf(path, "GfxLoadFontAt"), RecordOf(record, "GfxLoadFontAt"), GfxSeek{offset, origin}));
+    RequirePath(path, "GfxLoadFontAt");
+    StopOn(GfxLoadFontCore(path, RecordOf(record, "GfxLoadFontAt"), GfxSeek{offset, origin}));
 }
 
 void GfxLoadPackedFont(const char* path, FontRecord* record, std::int32_t offset, std::int16_t origin) {
-    StopOn(GfxLoadPackedFontCore(PathOf(path, "GfxLoadPackedFont"), RecordOf(record, "GfxLoadPackedFont"), GfxSeek{offset, origin}));
+    RequirePath(path, "GfxLoadPackedFont");
+    StopOn(GfxLoadPackedFontCore(path, RecordOf(record, "GfxLoadPackedFont"), GfxSeek{offset, origin}));
 }
