@@ -25,20 +25,9 @@ struct SdlApi {
     X(GetWindowFlags, SDL_GetWindowFlags)                     \
     X(SetWindowFullscreen, SDL_SetWindowFullscreen)           \
     X(SetWindowMinimumSize, SDL_SetWindowMinimumSize)         \
-    X(CreateRenderer, SDL_CreateRenderer)                     \
-    X(DestroyRenderer, SDL_DestroyRenderer)                   \
-    X(GetRendererInfo, SDL_GetRendererInfo)                   \
-    X(GetRendererOutputSize, SDL_GetRendererOutputSize)       \
-    X(SetRenderDrawColor, SDL_SetRenderDrawColor)             \
-    X(SetRenderTarget, SDL_SetRenderTarget)                   \
-    X(RenderClear, SDL_RenderClear)                           \
-    X(RenderCopy, SDL_RenderCopy)                             \
-    X(RenderPresent, SDL_RenderPresent)                       \
-    X(CreateTexture, SDL_CreateTexture)                       \
-    X(DestroyTexture, SDL_DestroyTexture)                     \
-    X(SetTextureScaleMode, SDL_SetTextureScaleMode)           \
-    X(LockTexture, SDL_LockTexture)                           \
-    X(UnlockTexture, SDL_UnlockTexture)                       \
+    X(GetWindowSurface, SDL_GetWindowSurface)                 \
+    X(UpdateWindowSurfaceRects, SDL_UpdateWindowSurfaceRects) \
+    X(FillRect, SDL_FillRect)                                 \
     X(PollEvent, SDL_PollEvent)                               \
     X(StartTextInput, SDL_StartTextInput)                     \
     X(StopTextInput, SDL_StopTextInput)

@@ -24,13 +24,12 @@
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/vga.h"
+#include "platform/window/sharp_scaler.h"
 #include "platform/window/window_keys.h"
 
 namespace pc_detail {
 namespace {
 
-constexpr int kWidth = static_cast<int>(PC_PICTURE_WIDTH);
-constexpr int kHeight = static_cast<int>(PC_PICTURE_HEIGHT);
 constexpr int kMinimumWidth = 320;
 constexpr int kMinimumHeight = 240;
 
@@ -47,21 +46,11 @@ constexpr std::uint32_t Expand(std::uint8_t component) {
     return v << 2 | v >> 4;
 }
 
-struct RendererDeleter {
-    const SdlApi* sdl;
-    void operator()(SDL_Renderer* renderer) const { sdl->DestroyRenderer(renderer); }
-};
 struct WindowDeleter {
     const SdlApi* sdl;
     void operator()(SDL_Window* window) const { sdl->DestroyWindow(window); }
 };
-struct TextureDeleter {
-    const SdlApi* sdl;
-    void operator()(SDL_Texture* texture) const { sdl->DestroyTexture(texture); }
-};
-using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
 using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
-using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
 class EventFd {
 public:
@@ -143,15 +132,12 @@ struct VgaWindow::Impl {
     const SdlApi* sdl = nullptr;
     bool videoStarted = false;
     WindowPtr window{nullptr, WindowDeleter{nullptr}};
-    RendererPtr renderer{nullptr, RendererDeleter{nullptr}};
-    TexturePtr picture{nullptr, TextureDeleter{nullptr}};   // 320x200, one texel per pixel
-    TexturePtr upscaled{nullptr, TextureDeleter{nullptr}};  // an integer multiple of it, nearest
-    int upscaledX = 0;
-    int upscaledY = 0;
+    SharpScaler scaler;
+    PictureBox box;
+    std::array<std::uint32_t, 256> colours{};  // the DAC as the window surface's pixels
     std::array<std::uint8_t, PC_PICTURE_SIZE> shownPicture{};
     DacColours shownDac{};
-    bool mustDraw = true;   // the window needs drawing whatever changed (new, exposed, resized)
-    bool mustConvert = true;
+    bool mustDraw = true;  // the window needs drawing whatever changed (new, exposed, resized)
     bool dropNextText = false;
 
     ~Impl() { Stop(); }
@@ -171,8 +157,7 @@ struct VgaWindow::Impl {
     void HandleText(const char* text);
     void Queue(const QueuedKey& key);
     void ShowFrame(std::uint64_t frame);
-    bool Convert(const DacColours& dac);
-    bool Draw();
+    bool Draw(const DacColours& dac);
 };
 
 namespace {
@@ -221,7 +206,7 @@ std::string VgaWindow::Impl::Start() {
     if (display.empty()) return "no display server (DISPLAY is not set)";
     // Ctrl-C and the other signals stay the program's, as in the terminal.
     sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    sdl->SetHint(SDL_HINT_RENDER_VSYNC, "0");  // frames come from the VGA's clock, not the monitor's
+    sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A display server or nothing: SDL would otherwise fall back on drivers
     // that draw where no one sees it. SDL_VIDEODRIVER, where set, still rules.
     if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen == nullptr || *chosen == '\0') {
@@ -239,23 +224,18 @@ std::string VgaWindow::Impl::Start() {
                        WindowDeleter{sdl});
     if (!window) return std::string("the window did not open: ") + sdl->GetError();
     sdl->SetWindowMinimumSize(window.get(), kMinimumWidth, kMinimumHeight);
-    renderer = RendererPtr(sdl->CreateRenderer(window.get(), -1, SDL_RENDERER_TARGETTEXTURE), RendererDeleter{sdl});
-    if (!renderer) return std::string("the window cannot draw: ") + sdl->GetError();
-    SDL_RendererInfo info{};
-    if (sdl->GetRendererInfo(renderer.get(), &info) == 0 && info.name != nullptr) rendererName = info.name;
-    picture = TexturePtr(sdl->CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kWidth,
-                                            kHeight),
-                         TextureDeleter{sdl});
-    if (!picture) return std::string("the window cannot hold the picture: ") + sdl->GetError();
-    sdl->SetTextureScaleMode(picture.get(), SDL_ScaleModeNearest);
+    // The picture is scaled here and handed to the window as its surface
+    // (shared memory with the X server): no GL, whose software fallback
+    // would cost a core at 70 frames a second.
+    SDL_Surface* surface = sdl->GetWindowSurface(window.get());
+    if (surface == nullptr) return std::string("the window cannot draw: ") + sdl->GetError();
+    if (surface->format->BytesPerPixel != 4) return "the display is not a 24-bit colour display";
+    rendererName = "surface";
     sdl->StartTextInput();
     return {};
 }
 
 void VgaWindow::Impl::Finish() {
-    upscaled.reset();
-    picture.reset();
-    renderer.reset();
     window.reset();
     if (videoStarted) {
         const QuietStderr quiet;
@@ -311,11 +291,6 @@ void VgaWindow::Impl::PumpEvents() {
                     default: break;
                 }
                 break;
-            case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET:
-                mustDraw = true;
-                mustConvert = true;
-                break;
             default: break;
         }
     }
@@ -370,79 +345,36 @@ void VgaWindow::Impl::ShowFrame(std::uint64_t frame) {
     const DacColours dac = VgaDac();
     const bool pictureChanged = std::memcmp(memory.data(), shownPicture.data(), shownPicture.size()) != 0;
     const bool dacChanged = dac != shownDac;
-    if (!pictureChanged && !dacChanged && !mustConvert && !mustDraw) return;  // a still picture costs nothing
+    if (!pictureChanged && !dacChanged && !mustDraw) return;  // a still picture costs nothing
     if (pictureChanged) std::memcpy(shownPicture.data(), memory.data(), shownPicture.size());
-    if (pictureChanged || dacChanged || mustConvert) {
-        if (!Convert(dac)) return;
-        shownDac = dac;
-        mustConvert = false;
+    if (!Draw(dac)) return;  // tried again next frame
+    mustDraw = false;
+    if (pictureChanged || dacChanged) {
         framesChanged.fetch_add(1, std::memory_order_relaxed);
         lastChangedFrame.store(frame, std::memory_order_relaxed);
     }
-    if (Draw()) mustDraw = false;
 }
 
-bool VgaWindow::Impl::Convert(const DacColours& dac) {
-    std::array<std::uint32_t, 256> colours{};
+bool VgaWindow::Impl::Draw(const DacColours& dac) {
+    SDL_Surface* surface = sdl->GetWindowSurface(window.get());  // anew after a resize
+    if (surface == nullptr || surface->format->BytesPerPixel != 4 || surface->w <= 0 || surface->h <= 0) return false;
+    const SDL_PixelFormat& format = *surface->format;
     for (std::size_t entry = 0; entry < colours.size(); ++entry) {
-        colours[entry] = 0xFF000000u | Expand(dac[entry * 3]) << 16 | Expand(dac[entry * 3 + 1]) << 8 |
-                         Expand(dac[entry * 3 + 2]);
+        colours[entry] = format.Amask | Expand(dac[entry * 3]) << format.Rshift |
+                         Expand(dac[entry * 3 + 1]) << format.Gshift | Expand(dac[entry * 3 + 2]) << format.Bshift;
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (sdl->LockTexture(picture.get(), nullptr, &pixels, &pitch) != 0) return false;
-    auto* rowBytes = static_cast<std::uint8_t*>(pixels);
-    for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(rowBytes + static_cast<std::ptrdiff_t>(y) * pitch);
-        const std::uint8_t* source = shownPicture.data() + static_cast<std::size_t>(y) * PC_PICTURE_WIDTH;
-        for (int x = 0; x < kWidth; ++x) row[x] = colours[source[x]];
-    }
-    sdl->UnlockTexture(picture.get());
-    mustDraw = true;
-    return true;
-}
-
-bool VgaWindow::Impl::Draw() {
-    int outputWidth = 0;
-    int outputHeight = 0;
-    if (sdl->GetRendererOutputSize(renderer.get(), &outputWidth, &outputHeight) != 0 || outputWidth <= 0 ||
-        outputHeight <= 0) {
-        return false;
-    }
-    // The largest 4:3 rectangle the window holds, centred: each pixel 1.2
-    // times as tall as wide, as on a 4:3 monitor.
-    SDL_Rect target{};
-    if (outputWidth * 3 > outputHeight * 4) {
-        target.h = outputHeight;
-        target.w = (outputHeight * 4 + 1) / 3;
-    } else {
-        target.w = outputWidth;
-        target.h = (outputWidth * 3 + 2) / 4;
-    }
-    target.x = (outputWidth - target.w) / 2;
-    target.y = (outputHeight - target.h) / 2;
-    // Sharp pixels at any size: first a whole multiple, nearest, then the
-    // rest (the aspect and any fraction) with linear filtering, so that only
-    // the edges between pixels blend, never a pixel with its neighbours.
-    const int scaleX = std::max(1, target.w / kWidth);
-    const int scaleY = std::max(1, target.h / kHeight);
-    if (!upscaled || upscaledX != scaleX || upscaledY != scaleY) {
-        upscaled = TexturePtr(sdl->CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                                 kWidth * scaleX, kHeight * scaleY),
-                              TextureDeleter{sdl});
-        if (!upscaled) return false;
-        sdl->SetTextureScaleMode(upscaled.get(), SDL_ScaleModeLinear);
-        upscaledX = scaleX;
-        upscaledY = scaleY;
-    }
-    if (sdl->SetRenderTarget(renderer.get(), upscaled.get()) != 0) return false;
-    sdl->RenderCopy(renderer.get(), picture.get(), nullptr, nullptr);
-    sdl->SetRenderTarget(renderer.get(), nullptr);
-    sdl->SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
-    sdl->RenderClear(renderer.get());
-    sdl->RenderCopy(renderer.get(), upscaled.get(), nullptr, &target);
-    sdl->RenderPresent(renderer.get());
-    return true;
+    const PictureBox now = PictureBoxIn(surface->w, surface->h);
+    const bool moved = now != box || mustDraw;
+    if (moved) sdl->FillRect(surface, nullptr, format.Amask);  // black bars beside or above the picture
+    box = now;
+    scaler.Resize(box.width, box.height);
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(box.y) * surface->pitch +
+                   static_cast<std::ptrdiff_t>(box.x) * 4;
+    scaler.Scale(shownPicture, colours, pixels, surface->pitch);
+    shownDac = dac;
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    const SDL_Rect picture{box.x, box.y, box.width, box.height};
+    return sdl->UpdateWindowSurfaceRects(window.get(), moved ? &whole : &picture, 1) == 0;
 }
 
 VgaWindow::VgaWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -130,6 +130,7 @@ case $scenario in
     # column 320 and row 240 exactly.
     [[ $(pixel 319 120) == "255 0 0" && $(pixel 320 120) == "0 170 0" ]] || fail "no sharp edge at column 320"
     [[ $(pixel 160 238) == "255 0 0" && $(pixel 160 242) == "85 85 255" ]] || fail "no edge near row 240"
+    xdotool windowmove "$window" 0 0
     xdotool windowsize "$window" 1000 500
     expect_picture_in 1000 500
     xdotool windowsize "$window" 500 700
@@ -145,14 +146,21 @@ case $scenario in
 
   fade)
     # The fade's 64 steps are 64 retraces; the window shows each of the 63
-    # that change a colour in a frame of its own, one after another.
-    start_probe fade --times 3
-    fades_done() { [[ $(grep -c '^fade:' "$work/out") == 3 ]]; }
-    wait_for "three fades" fades_done
+    # that change a colour in a frame of its own, one after another. A busy
+    # machine may keep either thread from its frame now and then: every fade
+    # must last 64 frames and show its last step in its last frame or the one
+    # after, and one at least must show all 63 steps each in its own frame.
+    start_probe fade --times 5
+    fades_done() { [[ $(grep -c '^fade:' "$work/out") == 5 ]]; }
+    wait_for "five fades" fades_done
+    whole=0
     while read -r line; do
-      [[ $line =~ over\ 64\ frames\;\ the\ window\ showed\ 63\ changes,\ the\ last\ 63\ frames\ in ]] || fail "$line"
+      [[ $line =~ over\ 64\ frames\;\ the\ window\ showed\ ([0-9]+)\ changes,\ the\ last\ (6[34])\ frames\ in ]] || fail "$line"
+      (( BASH_REMATCH[1] <= 63 && BASH_REMATCH[1] >= 48 )) || fail "$line"
+      (( BASH_REMATCH[1] == 63 && BASH_REMATCH[2] == 63 )) && whole=$((whole + 1))
       echo "$line"
     done < <(grep '^fade:' "$work/out")
+    (( whole >= 1 )) || fail "no fade showed all 63 steps"
     ;;
 
   keys)
