@@ -72,6 +72,7 @@ bool SdlStart(Uint32 subsystem, std::string& whyNot) {
     if (sdl->InitSubSystem(subsystem) != 0) {
         whyNot = sdl->GetError();
         if (whyNot.empty()) whyNot = "SDL could not start";
+        if (sdl->WasInit(0) == 0) sdl->Quit();
         return false;
     }
     return true;
@@ -83,6 +84,7 @@ void SdlStop(Uint32 subsystem) {
     if (sdl == nullptr) return;
     const std::lock_guard hold(StartLock());
     sdl->QuitSubSystem(subsystem);
+    if (sdl->WasInit(0) == 0) sdl->Quit();
 }
 
 }  // namespace pc_detail

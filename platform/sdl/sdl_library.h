@@ -17,6 +17,8 @@ struct SdlApi {
     X(LogSetOutputFunction, SDL_LogSetOutputFunction)         \
     X(InitSubSystem, SDL_InitSubSystem)                       \
     X(QuitSubSystem, SDL_QuitSubSystem)                       \
+    X(WasInit, SDL_WasInit)                                   \
+    X(Quit, SDL_Quit)                                         \
     X(OpenAudioDevice, SDL_OpenAudioDevice)                   \
     X(CloseAudioDevice, SDL_CloseAudioDevice)                 \
     X(PauseAudioDevice, SDL_PauseAudioDevice)                 \
@@ -44,7 +46,9 @@ const SdlApi* Sdl(std::string& whyNot);
 
 // Starts or ends a part of SDL (audio, video). SDL keeps one count per part
 // and is not safe to start from two threads at once; the speaker and the
-// window may do so, so both go through here.
+// window may do so, so both go through here. When the last part ends (or
+// the first fails to start), SDL is shut down whole, so that what it holds
+// for all parts (its D-Bus connection, its hints) goes too.
 bool SdlStart(Uint32 subsystem, std::string& whyNot);
 void SdlStop(Uint32 subsystem);
 
