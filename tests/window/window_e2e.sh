@@ -135,12 +135,22 @@ case $scenario in
     expect_picture_in 1000 500
     xdotool windowsize "$window" 500 700
     expect_picture_in 500 700
-    # Alt-Enter is the window's, not the program's.
+    ;;
+
+  full_screen)
+    # Full screen needs a window manager to grant it.
+    command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
+    openbox >/dev/null 2>&1 &
+    wm_pid=$!
+    trap 'kill $wm_pid 2>/dev/null; cleanup' EXIT
+    sleep 0.5
+    start_probe show
     xdotool windowfocus --sync "$window"
     xdotool key alt+Return
-    sleep 0.3
+    expect_picture_in 1024 768
     xdotool key alt+Return
-    sleep 0.3
+    expect_picture_in 640 480
+    # Alt-Enter is the window's, not the program's.
     if grep -q '^key' "$work/out"; then fail "Alt-Enter reached the program"; fi
     ;;
 
