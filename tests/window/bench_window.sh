@@ -46,14 +46,30 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 hz=$(getconf CLK_TCK)
 
 # Processor time of a process over 10 s, after 4 s to settle, as a share of
-# one core.
+# one core; and of that, the program's own thread (the rest is the display
+# thread and SDL's). In nanoseconds from schedstat where the kernel keeps it,
+# else in clock ticks.
+busy_ns() {
+  local pid=$1 task=${2:-} sum=0 t
+  if [[ -r /proc/$pid/schedstat ]]; then
+    for t in /proc/"$pid"/task/${task:-*}/schedstat; do sum=$((sum + $(cut -d' ' -f1 "$t" 2>/dev/null || echo 0))); done
+  else
+    t=/proc/$pid/stat
+    [[ -n $task ]] && t=/proc/$pid/task/$task/stat
+    sum=$(awk -v hz="$hz" '{print int(($14 + $15) * 1e9 / hz)}' "$t")
+  fi
+  echo "$sum"
+}
 cpu_of() {
-  local pid=$1 t1 t2
+  local pid=$1 t1 t2 m1 m2
   sleep 4
-  t1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  t1=$(busy_ns "$pid")
+  m1=$(busy_ns "$pid" "$pid")
   sleep 10
-  t2=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-  awk -v d=$((t2 - t1)) -v hz="$hz" 'BEGIN { printf "%.2f%%", d * 100 / hz / 10 }'
+  t2=$(busy_ns "$pid")
+  m2=$(busy_ns "$pid" "$pid")
+  awk -v d=$((t2 - t1)) -v m=$((m2 - m1)) \
+    'BEGIN { printf "%.2f%% (program thread %.2f%%)", d / 1e9 * 10, m / 1e9 * 10 }'
 }
 
 echo "window: $(uname -m), $(nproc) processors, Xvfb 1024x768x24 on $DISPLAY"
@@ -65,7 +81,7 @@ for size in "${sizes[@]}"; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     renderer=$(sed -n 's/^ready renderer=//p' "$work/out")
-    printf 'window %-4s %-8s %8s of a core (renderer %s)\n' "$program" "$size" "$figure" "${renderer:-?}"
+    printf 'window %-4s %-8s %s of a core, drawn to the %s\n' "$program" "$size" "$figure" "${renderer:-?}"
   done
 done
 
