@@ -9,6 +9,7 @@
 #include "platform/headless_devices.h"
 #include "platform/pc_start.h"
 #include "platform/terminal/backend.h"
+#include "platform/window/window_picture.h"
 
 namespace {
 
@@ -49,8 +50,15 @@ PictureChoice PictureSetting() {
 pc_detail::AddPicture PictureOf(PictureChoice choice) {
     switch (choice) {
         case PictureChoice::kAuto:
+            return [](pc_detail::Backend::Parts& parts, const pc_detail::TerminalHooks& hooks) {
+                pc_detail::AddTerminalPicture(parts, hooks);
+                pc_detail::AddWindowPictureOrElse(parts);
+            };
         case PictureChoice::kTerminal: return pc_detail::AddTerminalPicture;
-        case PictureChoice::kWindow: return {};  // no window yet: mode 19 says so and ends
+        case PictureChoice::kWindow:
+            return [](pc_detail::Backend::Parts& parts, const pc_detail::TerminalHooks&) {
+                pc_detail::AddWindowPicture(parts);
+            };
     }
     return {};
 }
