@@ -105,7 +105,7 @@ public:
 
     void HidePicture() override {
         wanted_ = false;
-        if (!running_) return;
+        if (!running_) return;  // given back meanwhile: the text display draws all when taken again
         Stop();
         Write(kLeave);
         showing_ = false;
@@ -121,6 +121,7 @@ public:
         if (!running_) return;
         Stop();
         Write(kPause);
+        showing_ = false;
     }
     void Resume() {
         suspended_ = false;

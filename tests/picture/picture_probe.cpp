@@ -2,7 +2,8 @@
 // the picture writer's tests, shown through PcStart's backend, driven by
 // keys: c cycles entries 192-255 by eight, f changes the whole picture,
 // w notes the bytes written so far, the processor time taken and the time, t goes
-// back to text mode, x ends with PcExit(0), q returns from main in mode 19.
+// back to text mode, r gives the display back for two seconds (as a program
+// running a shell does), x ends with PcExit(0), q returns from main in mode 19.
 // At the end the notes go to the file named by the first argument, a line
 // each. With "frames N" after it, it first changes the whole picture at each
 // of N retraces and notes how long that took, in nanoseconds, at once.
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ansi/picture_scene.h"
@@ -113,6 +115,10 @@ int main(int argc, char** argv) {
                 PcBiosSetMode(PC_MODE_TEXT);
                 WriteText("Text mode is back");
                 break;
+            case 'r':
+                PcReleaseDisplay();
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                break;  // the next key read takes the display again
             case 'x':
                 SaveNotes();
                 PcExit(0);

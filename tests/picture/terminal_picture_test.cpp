@@ -263,6 +263,24 @@ TEST_P(TerminalPicture, ShowsCyclesFollowsAResizeAndGivesTheTextBack) {
 INSTANTIATE_TEST_SUITE_P(EachDepth, TerminalPicture, ::testing::ValuesIn(kDepths),
                          [](const ::testing::TestParamInfo<Depth>& depth) { return std::string(depth.param.name); });
 
+// The display given back in mode 19 (a shell run from the program) takes the
+// picture with it, and taken again, brings it back whole.
+TEST(TerminalPictureReleased, GoesWithTheDisplayAndComesBack) {
+    const Scene scene = ansi_test::PlasmaScene();
+    ProbeInTmux tmux(80, 25, kDepths[0]);
+    ASSERT_TRUE(tmux.Shows(scene, 80, 25, TerminalColours::kDirect));
+    tmux.Keys("r");
+    for (int attempt = 0; attempt < 20 && tmux.Format("#{alternate_on}") != "0"; ++attempt) Pause(50);
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "the terminal given back";
+    const auto released = tmux.BytesShown();
+    Pause(500);
+    EXPECT_EQ(tmux.BytesShown(), released) << "the picture drawn on the terminal given back";
+    EXPECT_TRUE(tmux.Shows(scene, 80, 25, TerminalColours::kDirect)) << "the picture back";
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
+    tmux.Keys("x");
+    EXPECT_EQ(tmux.Status(), 0);
+}
+
 // Every way out of mode 19 gives the terminal back: out of the alternate
 // screen, with the status the way out has.
 struct WayOut {
