@@ -84,7 +84,7 @@ public:
         : acquireText_(std::move(acquireText)),
           hooks_(std::move(hooks)),
           self_(std::move(self)),
-          writer_(ColoursOfThisTerminal()) {
+          writer_(TerminalColours::k16) {
         *self_ = this;
         // Before the terminal's own restore is added at its take-over, so
         // that this one runs first.
@@ -163,6 +163,9 @@ private:
         // picture, never over it; the picture's first frame clears it away.
         if (hooks_.redrawText) hooks_.redrawText();
         OpenOut();
+        // Asked at the first picture, so that a text program never pays for it.
+        if (!coloursKnown_) writer_.SetColours(ColoursOfThisTerminal());
+        coloursKnown_ = true;
         startSize_ = SizeOf(OutFd());
         Forget();
         g_frozen.store(false);
@@ -329,6 +332,7 @@ private:
     bool running_ = false;
     std::atomic<bool> showing_{false};
     std::optional<Size> startSize_;
+    bool coloursKnown_ = false;
 
     std::thread thread_;
     std::mutex mutex_;  // the writer, the frame in progress, and writes to the terminal

@@ -5,8 +5,8 @@
 
 namespace pc_detail {
 
-// From COLORTERM and terminfo, asked before the terminal is taken over (as
-// curses may not be disturbed once it runs); 16 colours where neither says more.
+// From COLORTERM and terminfo; 16 colours where neither says more. Whatever
+// terminal entry is in use (curses') is left as it was.
 TerminalColours ColoursOfThisTerminal();
 
 }  // namespace pc_detail
