@@ -213,7 +213,8 @@ void TerminalSession::Open() {
     const char* codeset = nl_langinfo(CODESET);
     encoding_ = TerminalEncodingOf(codeset);
     caps_ = CapsFromTerminfo(encoding_ == TerminalEncoding::kUtf8);
-    enter_ = Capability("smcup") + Capability("smkx") + "\x1b[?2004h";
+    // enacs readies the line-drawing set where the terminal needs it.
+    enter_ = Capability("smcup") + Capability("enacs") + Capability("smkx") + "\x1b[?2004h";
     exit_ = "\x1b[?2004l" + Capability("rmkx") + Capability("rmcup");
     programModes_ = ProgramModes(userModes_);
 
