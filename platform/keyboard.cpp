@@ -13,8 +13,9 @@ namespace {
 // A wait wakes now and then even without a key, so that what a signal
 // handler only noted (a resize) is never left lying for long.
 constexpr int kWakeMs = 250;
-// A program that did this much between two polls is busy, not idle.
-constexpr auto kBusyBetweenPolls = std::chrono::milliseconds(2);
+// A program that spent this long between two polls (drawing, a delay, a
+// frame wait) is busy, not idle; a bare polling loop comes back in microseconds.
+constexpr auto kBusyBetweenPolls = std::chrono::microseconds(250);
 
 }  // namespace
 

@@ -1,10 +1,13 @@
 #include "platform/speaker.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
+#include <type_traits>
 
 namespace pc_detail {
 namespace {
@@ -36,9 +39,41 @@ private:
     int saved_ = -1;
 };
 
+// SDL is loaded at the first tone, not at start-up: its libraries (audio,
+// X11, Wayland) would take most of a text program's start-up time, and most
+// runs sound no tone at all. Once loaded it stays for the process: its audio
+// thread and exit handlers must not outlive its code.
+struct Sdl {
+    decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) quitSubSystem = nullptr;
+    decltype(&SDL_OpenAudioDevice) openAudioDevice = nullptr;
+    decltype(&SDL_CloseAudioDevice) closeAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) pauseAudioDevice = nullptr;
+};
+
+const Sdl* LoadSdl() {
+    static const Sdl* const loaded = []() -> const Sdl* {
+        void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        static Sdl sdl;
+        const auto take = [library](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+            return function != nullptr;
+        };
+        if (!take(sdl.initSubSystem, "SDL_InitSubSystem") || !take(sdl.quitSubSystem, "SDL_QuitSubSystem") ||
+            !take(sdl.openAudioDevice, "SDL_OpenAudioDevice") || !take(sdl.closeAudioDevice, "SDL_CloseAudioDevice") ||
+            !take(sdl.pauseAudioDevice, "SDL_PauseAudioDevice")) {
+            return nullptr;
+        }
+        return &sdl;
+    }();
+    return loaded;
+}
+
 }  // namespace
 
 struct SquareWaveSpeaker::Device {
+    const Sdl* sdl = nullptr;
     SDL_AudioDeviceID id = 0;
     bool subsystemUp = false;
     // Written by the program's thread, read by SDL's audio thread.
@@ -52,13 +87,14 @@ struct SquareWaveSpeaker::Device {
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
     ~Device() {
-        if (id != 0) SDL_CloseAudioDevice(id);
-        if (subsystemUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (id != 0) sdl->closeAudioDevice(id);
+        if (subsystemUp) sdl->quitSubSystem(SDL_INIT_AUDIO);
     }
 
     bool Open() {
         const QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        sdl = LoadSdl();
+        if (sdl == nullptr || sdl->initSubSystem(SDL_INIT_AUDIO) != 0) return false;
         subsystemUp = true;
         SDL_AudioSpec want{};
         want.freq = kSampleRate;
@@ -70,7 +106,7 @@ struct SquareWaveSpeaker::Device {
         SDL_AudioSpec have{};
         // No changes allowed: SDL converts if the hardware differs, so the
         // callback always writes this one format.
-        id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        id = sdl->openAudioDevice(nullptr, 0, &want, &have, 0);
         return id != 0;
     }
 
@@ -86,7 +122,7 @@ struct SquareWaveSpeaker::Device {
                 device.phase += hz;
                 if (device.phase >= kSampleRate) device.phase -= kSampleRate;
             }
-            SDL_memcpy(stream + static_cast<std::size_t>(i) * sizeof value, &value, sizeof value);
+            std::memcpy(stream + static_cast<std::size_t>(i) * sizeof value, &value, sizeof value);
         }
         if (!on) device.phase = 0;
     }
@@ -105,7 +141,7 @@ bool SquareWaveSpeaker::Start(std::uint16_t hertz) {
     if (!device_) return false;
     device_->hertz.store(hertz, std::memory_order_relaxed);
     device_->sounding.store(true, std::memory_order_relaxed);
-    SDL_PauseAudioDevice(device_->id, 0);
+    device_->sdl->pauseAudioDevice(device_->id, 0);
     return true;
 }
 

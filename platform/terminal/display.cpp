@@ -25,6 +25,30 @@ public:
 
     void Present(const ConsoleView& view) override {
         if (!session_->Taken()) return;
+        // The cursor moved and nothing else: held until the next
+        // presentation, which comes at the latest when the program waits for a
+        // key or time (the same view presented again). A program that follows
+        // its printing with the cursor, or goes to the start of a field to
+        // redraw it, then costs the bytes of what changed, not of every step.
+        const bool onScreen = view.cursorRow < pc_ansi::kScreenRows && view.cursorColumn < pc_ansi::kScreenColumns &&
+                              cursorRow_ < pc_ansi::kScreenRows && cursorColumn_ < pc_ansi::kScreenColumns;
+        const bool moved = view.cursorColumn != cursorColumn_ || view.cursorRow != cursorRow_;
+        const bool onlyMoved = viewKnown_ && !mustDraw_ && moved && onScreen && view.cursorShape == cursorShape_ &&
+                               view.codePage == codePage_ && view.monochrome == monochrome_ &&
+                               std::equal(view.text.begin(), view.text.end(), text_.begin());
+        if (onlyMoved) {
+            cursorColumn_ = view.cursorColumn;
+            cursorRow_ = view.cursorRow;
+            cursorHeld_ = true;
+            return;
+        }
+        // Presented again as it stands: nothing to send, and a polling loop
+        // costs next to nothing.
+        if (viewKnown_ && !mustDraw_ && !cursorHeld_ && !moved && view.cursorShape == cursorShape_ && view.codePage == codePage_ &&
+            view.monochrome == monochrome_ && std::equal(view.text.begin(), view.text.end(), text_.begin())) {
+            return;
+        }
+        cursorHeld_ = false;
         std::copy(view.text.begin(), view.text.end(), text_.begin());
         cursorColumn_ = view.cursorColumn;
         cursorRow_ = view.cursorRow;
@@ -64,6 +88,7 @@ private:
         const auto size = SizeOf(session_->Fd());
         writer.Resize(size ? size->width : pc_ansi::kScreenColumns, size ? size->height : pc_ansi::kScreenRows);
         writer.Invalidate();
+        mustDraw_ = true;
         session_->HoldKeys(writer.TooSmall());
     }
 
@@ -71,6 +96,7 @@ private:
         const pc_ansi::PcScreen screen{std::span<const std::uint8_t, pc_ansi::kScreenBytes>(text_), cursorColumn_,
                                        cursorRow_, cursorShape_, codePage_};
         session_->Write(Writer().Update(screen));
+        mustDraw_ = false;
     }
 
     std::shared_ptr<TerminalSession> session_;
@@ -85,6 +111,8 @@ private:
     PcCodePageId codePage_ = PcCodePageId::k850;
     bool monochrome_ = false;
     bool viewKnown_ = false;
+    bool cursorHeld_ = false;  // a cursor move not sent yet
+    bool mustDraw_ = true;     // what the terminal shows is unknown
 };
 
 static_assert(PC_TEXT_MEMORY_SIZE == pc_ansi::kScreenBytes, "the writer draws the whole text page");

@@ -26,8 +26,9 @@ void Mark(int step) {
 }
 
 // Runs the steps in a child on a fresh 80x25 pty; returns what the terminal
-// received during each step.
-std::vector<std::string> RunOnPty(const std::vector<std::function<void()>>& steps) {
+// received during each step. What is typed reaches the terminal once the
+// second step has ended.
+std::vector<std::string> RunOnPty(const std::vector<std::function<void()>>& steps, const std::string& typed = {}) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -47,10 +48,15 @@ std::vector<std::string> RunOnPty(const std::vector<std::function<void()>>& step
     }
     std::string received;
     std::array<char, 4096> chunk{};
+    bool typedYet = false;
     for (;;) {
         const auto got = ::read(master, chunk.data(), chunk.size());
         if (got <= 0) break;  // EIO once the child has gone
         received.append(chunk.data(), static_cast<std::size_t>(got));
+        if (!typed.empty() && !typedYet && received.find("<<1>>") != std::string::npos) {
+            if (::write(master, typed.data(), typed.size()) < 0) ADD_FAILURE() << "typing failed";
+            typedYet = true;
+        }
     }
     ::close(master);
     int status = 0;
@@ -82,7 +88,8 @@ TEST(TerminalOnPty, SendsOnlyWhatChangedAndGivesTheCursorBack) {
             PcKeyAvailable();
         },
         [&] {
-            for (int i = 0; i < 50; ++i) PcKeyAvailable();
+            // Polls with nothing happening wait longer each time: a few are enough.
+            for (int i = 0; i < 8; ++i) PcKeyAvailable();
             PcSetCursorPos(0, 0);
             PcDelay(1);
         },
@@ -94,7 +101,10 @@ TEST(TerminalOnPty, SendsOnlyWhatChangedAndGivesTheCursorBack) {
             text[(5 * 80 + 10) * 2 + 1] = 0x4F;
             PcKeyAvailable();
         },
-        [&] { PcSetCursorPos(79, 24); },
+        [&] {
+            PcSetCursorPos(79, 24);
+            PcKeyAvailable();
+        },
         [&] { PcSetCursorPos(10, 25); },  // below the screen: no cursor to see
         [&] { PcReleaseDisplay(); },
     });
@@ -113,6 +123,43 @@ TEST(TerminalOnPty, SendsOnlyWhatChangedAndGivesTheCursorBack) {
     EXPECT_TRUE(Has(parts[8], "\x1b[?1049l")) << "alternate screen left";
     EXPECT_TRUE(Has(parts[8], "\x1b[0 q")) << "the user's own cursor style back";
     EXPECT_TRUE(Has(parts[8], "\x1b[?25h")) << "cursor shown again";
+}
+
+// A program that moves the cursor step by step (following its printing, or
+// back to the start of a field to redraw it) has only the last place sent,
+// when it next waits; a character typed into a field then costs its glyph.
+TEST(TerminalOnPty, CursorStepsAreSentOnceTheProgramWaits) {
+    std::uint8_t* text = nullptr;
+    const auto parts = RunOnPty({
+        [&] {
+            text = PcTextMemory(PC_TEXT_SEGMENT_COLOR);
+            PcSetCursorType(0x0D0E);
+            PcSetCursorPos(10, 5);
+            PcKeyAvailable();
+        },
+        [&] {
+            PcSetCursorPos(30, 5);
+            PcSetCursorPos(31, 5);
+        },
+        [&] { PcKeyAvailable(); },
+        [&] {
+            // A field redrawn whole after a key: back to its start, every
+            // character printed with the cursor following, the cursor after
+            // the new one.
+            PcSetCursorPos(10, 5);
+            for (int column = 10; column < 20; ++column) {
+                text[(5 * 80 + column) * 2] = column == 10 ? 'a' : ' ';
+                PcSetCursorPos(static_cast<std::uint8_t>(column + 1), 5);
+            }
+            PcSetCursorPos(11, 5);
+            PcReadKey();
+        },
+        [&] { PcReleaseDisplay(); },
+    }, "q");
+    ASSERT_EQ(parts.size(), 5u);
+    EXPECT_EQ(parts[1], "") << "moves held while the program has not waited";
+    EXPECT_TRUE(parts[2] == "\x1b[32G" || parts[2] == "\x1b[21C") << "only the last place: " << parts[2];
+    EXPECT_TRUE(Has(parts[3], "a") && parts[3].size() <= 10u) << "the typed character alone: " << parts[3];
 }
 
 TEST(TerminalOnPty, CodePageChangeRedrawsTheGlyphs) {
