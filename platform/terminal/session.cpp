@@ -31,6 +31,10 @@ struct EmergencyBytes {
     std::size_t length = 0;
     struct termios userModes {};
     int fd = -1;
+    // Taking the terminal again after a suspension.
+    std::array<char, 256> enter{};
+    std::size_t enterLength = 0;
+    struct termios programModes {};
 };
 EmergencyBytes g_emergency;
 volatile std::sig_atomic_t g_terminalTaken = 0;
@@ -48,6 +52,34 @@ void NoteResize(int) {
     const char byte = 'r';
     // A full pipe already says that a resize came.
     if (g_resizeFd >= 0 && ::write(g_resizeFd, &byte, 1) < 0) {
+    }
+    errno = saved;
+}
+
+// Ctrl-Z: the terminal is given back while the program is stopped, and
+// taken again, drawn anew, when it continues.
+void Suspend(int) {
+    const int saved = errno;
+    const bool wasTaken = g_terminalTaken != 0;
+    GiveTerminalBackNow();
+    struct sigaction ours {};
+    ::sigaction(SIGTSTP, nullptr, &ours);
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::kill(::getpid(), SIGTSTP);  // stops here until continued
+    ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    if (wasTaken) {
+        ::tcsetattr(g_emergency.fd, TCSADRAIN, &g_emergency.programModes);
+        WriteAll(g_emergency.fd, g_emergency.enter.data(), g_emergency.enterLength);
+        g_terminalTaken = 1;
+        const char byte = 's';
+        // The same wake as a resize: the screen is drawn anew.
+        if (g_resizeFd >= 0 && ::write(g_resizeFd, &byte, 1) < 0) {
+        }
     }
     errno = saved;
 }
@@ -235,6 +267,15 @@ void TerminalSession::Open() {
     resize.sa_flags = SA_RESTART;
     sigemptyset(&resize.sa_mask);
     ::sigaction(SIGWINCH, &resize, nullptr);
+    // Where the program chose how to treat a suspend (ignored, say), that
+    // choice stands.
+    struct sigaction suspend {};
+    if (::sigaction(SIGTSTP, nullptr, &suspend) == 0 && suspend.sa_handler == SIG_DFL) {
+        suspend.sa_handler = Suspend;
+        suspend.sa_flags = SA_RESTART;
+        sigemptyset(&suspend.sa_mask);
+        ::sigaction(SIGTSTP, &suspend, nullptr);
+    }
 
     opened_ = true;
     g_session = this;
@@ -254,6 +295,10 @@ void TerminalSession::PrepareEmergencyRestore() {
     const auto length = std::min(restore.size(), g_emergency.bytes.size());
     std::memcpy(g_emergency.bytes.data(), restore.data(), length);
     g_emergency.length = length;
+    const auto enterLength = std::min(enter_.size(), g_emergency.enter.size());
+    std::memcpy(g_emergency.enter.data(), enter_.data(), enterLength);
+    g_emergency.enterLength = enterLength;
+    g_emergency.programModes = programModes_;
 }
 
 // The shell's prompt starts on a fresh line without asking the terminal

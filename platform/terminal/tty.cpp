@@ -13,9 +13,6 @@ struct termios ProgramModes(const struct termios& user) {
     modes.c_oflag &= static_cast<tcflag_t>(~(ONLCR | OCRNL | ONOCR | ONLRET));
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
-    // The PC had no job control: Ctrl-Z is a key (1Ah), as in DOS. A stopped
-    // program would leave the terminal in these modes under the shell.
-    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
     return modes;
 }
 

@@ -9,9 +9,9 @@
 namespace pc_detail {
 
 // The modes the program runs the terminal in, made from the user's: keys one
-// by one without echo, Ctrl-C still an interrupt; Ctrl-S, Ctrl-Q, Ctrl-V and
-// Ctrl-Z keys rather than flow control, literal next and suspend; CR as
-// typed; output bytes as written (no newline or CR translation).
+// by one without echo, Ctrl-C still an interrupt and Ctrl-Z a suspend;
+// Ctrl-S, Ctrl-Q and Ctrl-V keys rather than flow control and literal next;
+// CR as typed; output bytes as written (no newline or CR translation).
 struct termios ProgramModes(const struct termios& user);
 
 struct TtySize {

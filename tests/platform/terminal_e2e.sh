@@ -57,6 +57,14 @@ expect_given_back() {
   flag_is keypad_cursor_flag 0 || fail "keypad left in application mode"
   run "stty -g > $work/after; cmp -s $work/before $work/after && echo MODES-SAME || echo MODES-DIFFER"
   wait_for "terminal modes checked" pane_has_line "MODES-SAME"
+  # Bracketed paste is off again: a paste reaches the shell as plain text.
+  run "read -r pasted; [[ \$pasted == PASTED-TEXT ]] && echo PASTE-PLAIN || echo PASTE-MARKED"
+  sleep 0.1
+  tm set-buffer "PASTED-TEXT"
+  tm paste-buffer -p
+  tm send-keys Enter
+  wait_for "paste checked" pane_has_line "PASTE-PLAIN"
+  run clear
 }
 
 start_probe() {
@@ -221,6 +229,26 @@ ending_signals)
     pane_has_line "EARLIER-CONTENT" || fail "earlier screen content not back after $ending"
     expect_given_back
   done
+  ;;
+
+suspend)
+  # Ctrl-Z gives the terminal back to the shell; fg takes it again, drawn anew.
+  start_shell
+  start_probe 1
+  key "61" a
+  tm send-keys C-z
+  wait_for "probe stopped" flag_is alternate_on 0
+  wait_for "the shell's job notice" pane_has "Stopped"
+  expect_given_back
+  run "fg"
+  wait_for "taken again" flag_is alternate_on 1
+  wait_for "drawn anew" pane_has_line "probe ready"
+  pane_has_line "keys: 61" || fail "screen not drawn in full after fg"
+  key "61 62" b
+  tm send-keys q
+  # The stopped line's "echo status" does not run after fg; the output does.
+  wait_for "probe ended" pane_has_line "probe keys: 61 62 71"
+  expect_given_back
   ;;
 
 no_terminal)
