@@ -97,9 +97,21 @@ void ShutDownAtExit() {
 
 bool Usable(const char* capability) { return capability != nullptr && capability != reinterpret_cast<const char*>(-1); }
 
+// A string capability as it may be sent: empty where the terminal lacks it,
+// and where the entry has it ask for an answer, which would come after the
+// program had gone.
 std::string Capability(const char* name) {
     const char* value = tigetstr(name);
-    return Usable(value) ? std::string(value) : std::string();
+    if (!Usable(value) || pc_ansi::AsksForAnswer(value)) return {};
+    // Padding ($<5>, $<2*/>) is for tputs on slow serial lines; the bytes
+    // here go straight out, parameters still to be filled in.
+    std::string text(value);
+    for (auto at = text.find("$<"); at != std::string::npos; at = text.find("$<", at)) {
+        const auto end = text.find('>', at);
+        if (end == std::string::npos) break;
+        text.erase(at, end + 1 - at);
+    }
+    return text;
 }
 
 // The screen writer's view of the terminal that setupterm loaded, in the

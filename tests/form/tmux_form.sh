@@ -4,7 +4,7 @@
 #   source tmux_form.sh <composer-form>
 set -euo pipefail
 command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
-export LC_ALL=C  # the script handles bytes; the program gets its UTF-8 locale itself
+export LC_ALL=C  # the script handles bytes; the program's locale is set by start
 
 program=$(realpath "$1")
 runner=""  # a command put before the program, e.g. to run it as another user

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ansi/screen_caps.h"
 #include "platform/terminal/backend.h"
 #include "platform/pc.h"
 
@@ -111,6 +112,7 @@ TEST(TerminalOnPty, SendsOnlyWhatChangedAndGivesTheCursorBack) {
     ASSERT_EQ(parts.size(), 9u);
     EXPECT_TRUE(Has(parts[0], "\x1b[?1049h")) << "alternate screen";
     EXPECT_TRUE(Has(parts[0], "\x1b[3 q")) << "start-up shape 0607h is an underline";
+    EXPECT_TRUE(Has(parts[0], "\x1b[?2004h")) << "bracketed paste on";
     EXPECT_EQ(parts[1], "") << "an unchanged screen sends nothing";
     EXPECT_TRUE(Has(parts[2], "\x1b[1 q")) << "0009h is a block";
     EXPECT_TRUE(Has(parts[3], "\x1b[?25l")) << "2000h hides the cursor";
@@ -123,6 +125,10 @@ TEST(TerminalOnPty, SendsOnlyWhatChangedAndGivesTheCursorBack) {
     EXPECT_TRUE(Has(parts[8], "\x1b[?1049l")) << "alternate screen left";
     EXPECT_TRUE(Has(parts[8], "\x1b[0 q")) << "the user's own cursor style back";
     EXPECT_TRUE(Has(parts[8], "\x1b[?25h")) << "cursor shown again";
+    EXPECT_TRUE(Has(parts[8], "\x1b[?2004l")) << "bracketed paste off";
+    std::string all;
+    for (const auto& part : parts) all += part;
+    EXPECT_FALSE(pc_ansi::AsksForAnswer(all)) << "nothing sent asks the terminal for an answer";
 }
 
 // A program that moves the cursor step by step (following its printing, or
