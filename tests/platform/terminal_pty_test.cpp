@@ -29,14 +29,15 @@ void Mark(int step) {
 // Runs the steps in a child on a fresh 80x25 pty; returns what the terminal
 // received during each step. What is typed reaches the terminal once the
 // second step has ended.
-std::vector<std::string> RunOnPty(const std::vector<std::function<void()>>& steps, const std::string& typed = {}) {
+std::vector<std::string> RunOnPty(const std::vector<std::function<void()>>& steps, const std::string& typed = {},
+                                  const char* type = "xterm-256color") {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
     int master = -1;
     const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
     if (child == 0) {
-        ::setenv("TERM", "xterm-256color", 1);
+        ::setenv("TERM", type, 1);
         ::setenv("LANG", "C.UTF-8", 1);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
@@ -166,6 +167,28 @@ TEST(TerminalOnPty, CursorStepsAreSentOnceTheProgramWaits) {
     EXPECT_EQ(parts[1], "") << "moves held while the program has not waited";
     EXPECT_TRUE(parts[2] == "\x1b[32G" || parts[2] == "\x1b[21C") << "only the last place: " << parts[2];
     EXPECT_TRUE(Has(parts[3], "a") && parts[3].size() <= 10u) << "the typed character alone: " << parts[3];
+}
+
+// vt100's entry pads its moves ($<5>): the padding goes, the parameters stay.
+TEST(TerminalOnPty, PaddedCapabilitiesKeepTheirParameters) {
+    std::uint8_t* text = nullptr;
+    const auto parts = RunOnPty({
+        [&] {
+            text = PcTextMemory(PC_TEXT_SEGMENT_MONO);
+            PcSetCursorType(0x2000);
+            PcKeyAvailable();
+        },
+        [&] {
+            text[(5 * 80 + 40) * 2] = 'X';
+            text[(12 * 80 + 20) * 2] = 'Y';
+            PcKeyAvailable();
+        },
+        [&] { PcReleaseDisplay(); },
+    }, {}, "vt100");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_TRUE(Has(parts[1], "\x1b[6;41HX")) << parts[1];
+    EXPECT_TRUE(Has(parts[1], "\x1b[13;21HY")) << parts[1];
+    EXPECT_FALSE(Has(parts[0] + parts[1] + parts[2], "$<"));
 }
 
 TEST(TerminalOnPty, CodePageChangeRedrawsTheGlyphs) {
