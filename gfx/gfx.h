@@ -184,12 +184,9 @@ void GfxCyclePaletteBackwardSynced(std::uint16_t first, std::uint16_t last, GfxP
 
 // ---- Bitmap font text ----
 
+// The font record and the character table that says which glyph stands for
+// which character are in gfx/font.h.
 struct FontRecord;
-
-// The glyph that stands for a character: 0-25 "A"-"Z", 26-51 "a"-"z", 52-61
-// "0"-"9", then . ; : ! ? = - > < ( ) , and the space (62-74); -1 for a
-// character without a glyph.
-int GfxGlyphIndex(unsigned char character);
 
 // Draws the NUL-terminated text into the drawing buffer, character i in the
 // cell at (x + i * glyphWidth, y), each glyph a masked image (its 0 bytes

@@ -1,7 +1,9 @@
 // A tour of the graphics library: a palette faded in from black, lines,
 // opaque and masked blits of a sprite bouncing through an off-screen buffer
 // shown on the retrace, a cycled rainbow, region updates, a key to go on and
-// the fade out, then back to the text screen.
+// the fade out, then back to the text screen. A title is drawn across the sky
+// with the demo font (the font maker's file, loaded with GfxLoadFont or
+// GfxLoadPackedFont) through GfxDrawText.
 //
 // With --headless it runs on the headless PC (feeding itself the key it
 // waits for) and writes the chosen frames as PNG pictures.
@@ -12,10 +14,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "assets/asset_loaders.h"
+#include "gfx/font.h"
 #include "gfx/gfx.h"
 #include "platform/pc_headless.h"
 #include "platform/pc_start.h"
@@ -33,6 +38,8 @@ constexpr int kBallFirst = 200;  // 8 shades of the ball, darkest first
 constexpr int kFrameColour = 250;
 constexpr int kBarColour = 251;
 constexpr int kBarTrack = 252;
+constexpr int kTextColour = 253;
+constexpr int kShadowColour = 254;
 
 constexpr int kBall = 24;  // the sprite's width and height
 
@@ -69,6 +76,8 @@ GfxPalette MakePalette() {
     SetEntry(palette, kFrameColour, 63, 56, 20);
     SetEntry(palette, kBarColour, 20, 63, 30);
     SetEntry(palette, kBarTrack, 6, 10, 12);
+    SetEntry(palette, kTextColour, 63, 63, 52);
+    SetEntry(palette, kShadowColour, 2, 3, 10);
     return palette;
 }
 
@@ -120,6 +129,83 @@ void DrawFan(EachFrame eachFrame, bool perFrame) {
     GfxLine(0, 159, 0, 0, kFrameColour);
 }
 
+// ---- Text ----
+
+constexpr const char* kFontName = "demo-font.fnt";
+constexpr const char* kPackedFontName = "demo-font.pfn";
+
+// Where the demo font may be: next to the program, in the build tree (the
+// program in tools/, the font in assets/), or in the data directory of an
+// installation, found from the program (a moved prefix) or as configured.
+std::vector<std::filesystem::path> FontPlaces() {
+    std::vector<std::filesystem::path> places;
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const auto here = program.parent_path();
+        places.push_back(here);
+        places.push_back(here.parent_path() / "assets");
+        places.push_back(here.parent_path() / "share" / "composer-form");
+    }
+#ifdef CF_DATA_DIR
+    places.emplace_back(CF_DATA_DIR);
+#endif
+    return places;
+}
+
+std::optional<std::string> FindFont() {
+    for (const auto& place : FontPlaces()) {
+        for (const char* name : {kFontName, kPackedFontName}) {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(place / name, error)) return (place / name).string();
+        }
+    }
+    return std::nullopt;
+}
+
+// The font twice over, its strokes in the text colour and in the shadow's.
+// The font maker's glyphs are in one colour of its choosing; the demo's
+// palette decides its own.
+struct DemoText {
+    FontRecord face;
+    FontRecord shadow;
+    std::vector<std::uint8_t> faceGlyphs;
+    std::vector<std::uint8_t> shadowGlyphs;
+};
+
+// Loads the font through the library's loaders, which end the program on a
+// file they cannot load: a packed font by its name's .pfn, a plain one else.
+DemoText LoadDemoText(const std::string& path) {
+    FontRecord font;
+    if (std::filesystem::path(path).extension() == ".pfn") {
+        GfxLoadPackedFont(path.c_str(), &font, 0, 0);
+    } else {
+        GfxLoadFont(path.c_str(), &font);
+    }
+    DemoText text;
+    const std::uint32_t size = GfxFontBlockSize(font);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        const bool stroke = font.glyphData[i] != 0;
+        text.faceGlyphs.push_back(stroke ? kTextColour : 0);
+        text.shadowGlyphs.push_back(stroke ? kShadowColour : 0);
+    }
+    PcFarFree(font.glyphData);
+    font.glyphData = nullptr;
+    text.face = font;
+    text.shadow = font;
+    text.face.glyphData = text.faceGlyphs.data();
+    text.shadow.glyphData = text.shadowGlyphs.data();
+    return text;
+}
+
+// A line centred across the picture at row y, with a shadow below right.
+void DrawCentred(const DemoText& text, int y, const std::string& line) {
+    const int width = static_cast<int>(line.size()) * text.face.glyphWidth;
+    const auto x = static_cast<std::int16_t>((GFX_WIDTH - width) / 2);
+    GfxDrawText(static_cast<std::int16_t>(x + 1), static_cast<std::int16_t>(y + 1), line.c_str(), &text.shadow);
+    GfxDrawText(x, static_cast<std::int16_t>(y), line.c_str(), &text.face);
+}
+
 // The frames asked for, written as PNG when the demo is done with each:
 // frame N is the picture and colours as they stand when the demo waits for
 // retrace N + 1. Checkpoint before every wait and after every fade.
@@ -163,6 +249,7 @@ private:
 
 struct Options {
     bool headless = false;
+    std::string font;  // empty: found in FontPlaces()
     std::vector<std::uint64_t> frames;
     std::string out = ".";
 };
@@ -173,6 +260,17 @@ int RunDemo(const Options& options) {
     const auto frame = [&] {
         if (options.headless && !failed && !writer.Checkpoint()) failed = true;
     };
+
+    std::optional<DemoText> text;
+    if (!options.font.empty()) {
+        text = LoadDemoText(options.font);
+    } else if (const auto found = FindFont()) {
+        text = LoadDemoText(*found);
+    } else {
+        std::fprintf(stderr, "gfxdemo: no %s or %s found next to the program or in the data directory; "
+                             "going on without text (--font PATH names one)\n",
+                     kFontName, kPackedFontName);
+    }
 
     static Picture scene;
     static Picture back;
@@ -199,8 +297,13 @@ int RunDemo(const Options& options) {
     GfxSetBuffer(scene.data());
     DrawFan([] {}, false);
 
-    // Text drawn with a bitmap font goes here, a title across the sky, once
-    // the font loaders are there to give the demo a font (GfxDrawText).
+    // A title across the sky, drawn over the lines with their strokes only.
+    if (text) {
+        const int rowHeight = text->face.glyphHeight + 4;
+        DrawCentred(*text, 44, "Graphics library demo");
+        DrawCentred(*text, 44 + rowHeight, "320 x 200 in 256 colours");
+        DrawCentred(*text, 44 + 2 * rowHeight, "Lines, blits, fades, cycles and text!");
+    }
 
     // Sprites through the off-screen buffer: opaque copies along the top
     // show the sprite's square, masked ones bounce over the picture (and off
@@ -284,6 +387,9 @@ int main(int argc, char** argv) {
         ->delimiter(',')
         ->needs(headless);
     app.add_option("--out", options.out, "directory for the PNG frames (made if missing)")->needs(headless);
+    app.add_option("--font", options.font,
+                   "font file for the text, plain or packed (.pfn); by default demo-font.fnt or .pfn next to the "
+                   "program or in the data directory");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "assets/packed_format.h"
+#include "gfx/font.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -46,3 +48,18 @@ inline Bytes PackedFileOf(std::uint16_t elementCount, std::uint32_t unpackedSize
 
 // Root 0 with childOne 1 and childZero 2; 1 yields 'A' (0x41), 2 yields 'B'.
 inline const std::vector<DecodeNode> kThreeEntries = {{0, 1, 2}, {0x41, 0, 0}, {0x42, 0, 0}};
+
+// A font file: header with W, H, N and marked reserved bytes, then the block.
+inline Bytes FontFile(std::uint16_t w, std::uint16_t h, std::uint16_t n, std::uint8_t seed = 1) {
+    FontRecord font;
+    std::iota(font.reserved1.begin(), font.reserved1.end(), seed);
+    std::iota(font.reserved2.begin(), font.reserved2.end(), static_cast<std::uint8_t>(seed + 100));
+    font.glyphWidth = w;
+    font.glyphHeight = h;
+    font.glyphCount = n;
+    font.glyphDataFile = {0xDE, 0xAD, 0xBE, 0xEF};
+    const auto header = GfxFontRecordToBytes(font);
+    Bytes file(header.begin(), header.end());
+    for (std::uint32_t i = 0; i < std::uint32_t{w} * h * n; ++i) file.push_back(static_cast<std::uint8_t>(i * 7 + seed));
+    return file;
+}

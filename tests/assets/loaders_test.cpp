@@ -5,9 +5,11 @@
 #include <regex>
 #include <string>
 
+#include "assets/asset_loaders.h"
 #include "assets/loaders.h"
 #include "assets/pack.h"
 #include "assets/unpack.h"
+#include "platform/pc_headless.h"
 #include "support/scratch_directory.h"
 #include "tests/assets/asset_files.h"
 
@@ -15,21 +17,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
-
-// A font file: header with W, H, N and marked reserved bytes, then the block.
-Bytes FontFile(std::uint16_t w, std::uint16_t h, std::uint16_t n, std::uint8_t seed = 1) {
-    FontRecord font;
-    std::iota(font.reserved1.begin(), font.reserved1.end(), seed);
-    std::iota(font.reserved2.begin(), font.reserved2.end(), static_cast<std::uint8_t>(seed + 100));
-    font.glyphWidth = w;
-    font.glyphHeight = h;
-    font.glyphCount = n;
-    font.glyphDataFile = {0xDE, 0xAD, 0xBE, 0xEF};
-    const auto header = GfxFontRecordToBytes(font);
-    Bytes file(header.begin(), header.end());
-    for (std::uint32_t i = 0; i < std::uint32_t{w} * h * n; ++i) file.push_back(static_cast<std::uint8_t>(i * 7 + seed));
-    return file;
-}
 
 class LoaderCoreTest : public ::testing::Test {
 protected:
@@ -264,4 +251,36 @@ TEST_F(LoaderCoreTest, PackedFontFaultsStopWithStatusOne) {
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 1);  // the old loader ended this one with 0, as if all went well
     EXPECT_THAT(missing->lines, ElementsAre(kFailed));
+}
+
+// The font maker's files at build time, through the loaders as a program
+// calls them: the plain file byte for byte, the packed one to the same font.
+TEST(DemoFont, PlainAndPackedLoadTheSameGlyphs) {
+#ifndef DEMO_FONT_DIR
+    GTEST_SKIP() << "no demo font was made (no console font at build time)";
+#else
+    const std::string plain = DEMO_FONT_DIR "/demo-font.fnt";
+    const std::string packed = DEMO_FONT_DIR "/demo-font.pfn";
+    PcHeadlessStart();
+    const Bytes file = ReadBytes(plain);
+    ASSERT_GT(file.size(), FONT_RECORD_SIZE);
+    FontRecord fromPlain;
+    GfxLoadFont(plain.c_str(), &fromPlain);
+    FontRecord fromPacked;
+    fromPacked.reserved1.fill(0xA5);
+    GfxLoadPackedFont(packed.c_str(), &fromPacked, 0, 0);
+    const std::uint32_t size = GfxFontBlockSize(fromPlain);
+    EXPECT_EQ(fromPlain.glyphCount, GFX_GLYPH_COUNT);
+    EXPECT_EQ(FONT_RECORD_SIZE + size, file.size());
+    const auto header = GfxFontRecordToBytes(fromPlain);
+    EXPECT_TRUE(std::equal(header.begin(), header.begin() + FONT_GLYPH_DATA_OFFSET, file.begin()));
+    EXPECT_EQ(Bytes(fromPlain.glyphData, fromPlain.glyphData + size), Bytes(file.begin() + FONT_RECORD_SIZE, file.end()));
+    EXPECT_EQ(fromPacked.glyphWidth, fromPlain.glyphWidth);
+    EXPECT_EQ(fromPacked.glyphHeight, fromPlain.glyphHeight);
+    EXPECT_EQ(fromPacked.glyphCount, fromPlain.glyphCount);
+    EXPECT_EQ(Bytes(fromPacked.glyphData, fromPacked.glyphData + size), Bytes(file.begin() + FONT_RECORD_SIZE, file.end()));
+    EXPECT_TRUE(std::all_of(fromPacked.reserved1.begin(), fromPacked.reserved1.end(), [](auto b) { return b == 0xA5; }));
+    PcFarFree(fromPlain.glyphData);
+    PcFarFree(fromPacked.glyphData);
+#endif
 }

@@ -1,5 +1,5 @@
 // Bitmap font text: the character table and the cells of a line of text.
-#include "gfx/font_record.h"
+#include "gfx/font.h"
 #include "gfx_fixture.h"
 
 namespace {
@@ -37,6 +37,8 @@ protected:
     FontRecord font_{};
 };
 
+// Each code drawn on its own shows the glyph of the character table or
+// leaves its cell as it was.
 TEST_F(GfxText, TheCharacterTable) {
     struct Case {
         unsigned char character;
@@ -46,15 +48,20 @@ TEST_F(GfxText, TheCharacterTable) {
                           Case{'.', 62}, Case{';', 63}, Case{':', 64}, Case{'!', 65}, Case{'?', 66}, Case{'=', 67},
                           Case{'-', 68}, Case{'>', 69}, Case{'<', 70}, Case{'(', 71}, Case{')', 72}, Case{',', 73},
                           Case{' ', 74}}) {
-        EXPECT_EQ(GfxGlyphIndex(c.character), c.glyph) << c.character;
+        EXPECT_EQ(GfxGlyphIndexOf(static_cast<char>(c.character)), c.glyph) << c.character;
     }
     int withGlyph = 0;
-    for (int code = 0; code < 256; ++code) {
-        if (GfxGlyphIndex(static_cast<unsigned char>(code)) >= 0) ++withGlyph;
+    for (int code = 1; code < 256; ++code) {
+        const std::array<char, 2> text{static_cast<char>(code), '\0'};
+        block_.fill(0xEE);
+        GfxDrawText(10, 20, text.data(), &font_);
+        const auto glyph = GfxGlyphIndexOf(text[0]);
+        EXPECT_EQ(GlyphAt(10, 20), glyph ? int{*glyph} : -1) << "code " << code;
+        if (glyph) ++withGlyph;
     }
     EXPECT_EQ(withGlyph, 75);
-    for (int code : {0, 10, 31, 34, 35, 39, 42, 43, 47, 64, 91, 96, 123, 255}) {
-        EXPECT_EQ(GfxGlyphIndex(static_cast<unsigned char>(code)), -1) << code;
+    for (int code : {10, 31, 34, 35, 39, 42, 43, 47, 64, 91, 96, 123, 255}) {
+        EXPECT_FALSE(GfxGlyphIndexOf(static_cast<char>(code))) << code;
     }
 }
 

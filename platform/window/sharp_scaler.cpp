@@ -1,0 +1,130 @@
+#include "platform/window/sharp_scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pc_detail {
+namespace {
+
+// Blends two pixels of 8-bit channels, two channels at a time: b's weight
+// is 0-256 of 256.
+inline std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    const std::uint32_t keep = 256 - weight;
+    constexpr std::uint32_t kHalf = 0x00800080u;  // rounds each channel to nearest
+    const std::uint32_t evens = ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight + kHalf) >> 8 & 0x00FF00FFu;
+    const std::uint32_t odds = ((a >> 8 & 0x00FF00FFu) * keep + (b >> 8 & 0x00FF00FFu) * weight + kHalf) & 0xFF00FF00u;
+    return evens | odds;
+}
+
+}  // namespace
+
+PictureBox PictureBoxIn(int outputWidth, int outputHeight) {
+    PictureBox box;
+    if (outputWidth <= 0 || outputHeight <= 0) return box;
+    if (outputWidth * 3 > outputHeight * 4) {
+        box.height = outputHeight;
+        box.width = std::min(outputWidth, (outputHeight * 4 + 1) / 3);
+    } else {
+        box.width = outputWidth;
+        box.height = std::min(outputHeight, (outputWidth * 3 + 2) / 4);
+    }
+    box.width = std::max(box.width, 1);
+    box.height = std::max(box.height, 1);
+    box.x = (outputWidth - box.width) / 2;
+    box.y = (outputHeight - box.height) / 2;
+    return box;
+}
+
+std::vector<SharpScaler::Tap> SharpScaler::Taps(int outputs, int inputs) {
+    // Output pixel i covers [i, i + 1) * inputs / outputs of the picture's
+    // pixels. Counted in units of 1 / outputs, so that the sums are exact.
+    std::vector<Tap> taps(static_cast<std::size_t>(outputs));
+    const std::int64_t span = inputs;
+    for (int i = 0; i < outputs; ++i) {
+        const std::int64_t start = std::int64_t{i} * span;
+        const std::int64_t end = start + span;
+        const std::int64_t first = start / outputs;
+        const std::int64_t edge = (first + 1) * outputs;  // where the next picture pixel begins
+        Tap tap{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(first), 0};
+        if (end > edge && first + 1 < inputs) {
+            // Across an edge: the share of the next pixel, when the output is
+            // at least as large as the picture (the window's least size) it
+            // covers no third.
+            const auto weight = ((end - edge) * 256 + span / 2) / span;
+            if (weight >= 256) {
+                tap.first = tap.second = static_cast<std::uint16_t>(first + 1);
+            } else if (weight > 0) {
+                tap.second = static_cast<std::uint16_t>(first + 1);
+                tap.weight = static_cast<std::uint16_t>(weight);
+            }
+        }
+        taps[static_cast<std::size_t>(i)] = tap;
+    }
+    return taps;
+}
+
+void SharpScaler::Resize(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    const auto columns = Taps(width, static_cast<int>(PC_PICTURE_WIDTH));
+    rows_ = Taps(height, static_cast<int>(PC_PICTURE_HEIGHT));
+    // Across: every column first takes the colour it begins in; the few
+    // across an edge are blended after.
+    starts_.clear();
+    edges_.clear();
+    for (std::size_t x = 0; x < columns.size(); ++x) {
+        const Tap& tap = columns[x];
+        starts_.push_back(tap.first);
+        if (tap.weight != 0) edges_.push_back({static_cast<std::uint16_t>(x), tap.first, tap.weight});
+    }
+    wideRows_.assign(PC_PICTURE_HEIGHT * static_cast<std::size_t>(width), 0);
+}
+
+void SharpScaler::Scale(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+                        const std::array<std::uint32_t, 256>& colours, std::uint8_t* out, std::ptrdiff_t pitch) {
+    const auto width = static_cast<std::size_t>(width_);
+    for (std::size_t y = 0; y < PC_PICTURE_HEIGHT; ++y) {
+        const std::uint8_t* source = picture.data() + y * PC_PICTURE_WIDTH;
+        // A row like the one above (the background of many a picture) is
+        // scaled once: both take the same wide row.
+        if (y > 0 && std::memcmp(source, source - PC_PICTURE_WIDTH, PC_PICTURE_WIDTH) == 0) {
+            wideOf_[y] = wideOf_[y - 1];
+            continue;
+        }
+        wideOf_[y] = static_cast<std::uint16_t>(y);
+        std::uint32_t* wide = wideRows_.data() + y * width;
+        for (std::size_t x = 0; x < width; ++x) wide[x] = colours[source[starts_[x]]];
+        for (const Tap& edge : edges_) {
+            // Between two pixels of one colour there is nothing to blend: in
+            // the areas of a colour that most pictures are made of, and in
+            // the whole of a picture filled with one.
+            const std::uint8_t left = source[edge.second];
+            const std::uint8_t right = source[edge.second + 1];
+            if (left != right) wide[edge.first] = Blend(colours[left], colours[right], edge.weight);
+        }
+    }
+    const std::size_t bytes = width * sizeof(std::uint32_t);
+    for (int y = 0; y < height_; ++y) {
+        std::uint8_t* row = out + static_cast<std::ptrdiff_t>(y) * pitch;
+        const Tap& tap = rows_[static_cast<std::size_t>(y)];
+        const std::size_t upper = wideOf_[tap.first];
+        const std::size_t lower = wideOf_[tap.second];
+        const auto* first = reinterpret_cast<const std::uint8_t*>(wideRows_.data() + upper * width);
+        if (tap.weight == 0 || upper == lower) {
+            std::memcpy(row, first, bytes);
+            continue;
+        }
+        const auto* second = reinterpret_cast<const std::uint8_t*>(wideRows_.data() + lower * width);
+        // Channel by channel: a loop the compiler turns into vector code.
+        const std::uint16_t weight = tap.weight;
+        const auto keep = static_cast<std::uint16_t>(256 - weight);
+        for (std::size_t i = 0; i < bytes; ++i) {
+            row[i] = static_cast<std::uint8_t>((first[i] * keep + second[i] * weight + 128) >> 8);
+        }
+    }
+}
+
+}  // namespace pc_detail

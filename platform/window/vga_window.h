@@ -1,0 +1,58 @@
+// The VGA's picture in a window of its own: video memory through the DAC,
+// shown at every frame of the 70.086 Hz frame clock by a display thread, as
+// a monitor shows the card's output whatever the program does. Keys typed in
+// the window become PC key bytes.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pc_detail {
+
+class VgaWindow {
+public:
+    struct Settings {
+        int width = 640;  // the window's first size; the picture keeps 4:3 in it
+        int height = 480;
+        std::string title;  // empty: the program's name
+    };
+
+    // Opens the window and starts showing the picture. Null when no window
+    // can open (no display server, no SDL2, the window refused), with the
+    // reason in one line in whyNot. onCloseRequested runs on the display
+    // thread when the user closes the window or types Ctrl-C in it; it may
+    // end the process, but must not wait for the program's thread.
+    static std::unique_ptr<VgaWindow> Open(std::function<void()> onCloseRequested, std::string& whyNot);
+    static std::unique_ptr<VgaWindow> Open(std::function<void()> onCloseRequested, const Settings& settings,
+                                           std::string& whyNot);
+
+    ~VgaWindow();  // closes the window and ends its thread
+    VgaWindow(const VgaWindow&) = delete;
+    VgaWindow& operator=(const VgaWindow&) = delete;
+
+    // Readable while keys typed in the window wait to be taken.
+    int KeyReadyFd() const;
+    // Appends the waiting keys as PC key bytes (text through the present code
+    // page, as the terminal gives it); never blocks.
+    void TakeKeys(std::deque<std::uint8_t>& into);
+
+    // What the display thread has done, for tests and benchmarks.
+    struct Counts {
+        std::uint64_t framesSeen = 0;     // frames of the frame clock looked at
+        std::uint64_t framesChanged = 0;  // of them, frames that showed something new
+        std::uint64_t lastChangedFrame = 0;  // the frame clock's number of the last of those
+    };
+    Counts FrameCounts() const;
+    std::string RendererName() const;
+
+    struct Impl;
+
+private:
+    explicit VgaWindow(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pc_detail

@@ -1,0 +1,97 @@
+// Pictures for the picture writer's tests, and what a terminal should show
+// of them, cell by cell.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ansi/virtual_terminal.h"
+#include "platform/ansi/picture_writer.h"
+
+namespace ansi_test {
+
+using pc_detail::LayoutPicture;
+using pc_detail::PictureLayout;
+using pc_detail::TerminalColourOf;
+
+inline constexpr int kWidth = 320;
+inline constexpr int kHeight = 200;
+
+struct Scene {
+    std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(PC_PICTURE_SIZE);
+    std::array<std::uint8_t, PC_DAC_SIZE> dac{};
+
+    std::span<const std::uint8_t, PC_PICTURE_SIZE> Picture() const {
+        return std::span<const std::uint8_t, PC_PICTURE_SIZE>(picture.data(), PC_PICTURE_SIZE);
+    }
+    std::uint8_t& Pixel(int x, int y) { return picture[static_cast<std::size_t>(y * kWidth + x)]; }
+    void SetEntry(int entry, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        dac[entry * 3] = r;
+        dac[entry * 3 + 1] = g;
+        dac[entry * 3 + 2] = b;
+    }
+};
+
+// Every entry a colour of its own, in every depth (the 256 distinct in
+// 24-bit colour; in the others, distinct as far as they go).
+inline Scene GradientScene() {
+    Scene scene;
+    for (int entry = 0; entry < 256; ++entry) {
+        scene.SetEntry(entry, static_cast<std::uint8_t>(entry & 63), static_cast<std::uint8_t>(entry >> 2 & 63),
+                       static_cast<std::uint8_t>((entry >> 6) * 21));
+    }
+    return scene;
+}
+
+// A plasma over entries 0-191, its lower right quarter over 192-255.
+inline Scene PlasmaScene() {
+    Scene scene = GradientScene();
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int wave = (x * 7 + y * 3) % 96 + (x * y / 40) % 96;
+            scene.Pixel(x, y) = static_cast<std::uint8_t>(x >= kWidth / 2 && y >= kHeight / 2 ? 192 + wave % 64
+                                                                                                : wave % 192);
+        }
+    }
+    return scene;
+}
+
+inline TerminalColour ColourOf(const Scene& scene, int entry, TerminalColours colours) {
+    return TerminalColourOf(scene.dac[entry * 3], scene.dac[entry * 3 + 1], scene.dac[entry * 3 + 2], colours);
+}
+
+// What each terminal cell should show, upper and lower half.
+inline std::pair<TerminalColour, TerminalColour> Expected(const Scene& scene, const PictureLayout& layout, int column, int row,
+                                                   TerminalColours colours) {
+    const int c = column - layout.left;
+    const int r = row - layout.top;
+    if (c < 0 || r < 0 || c >= layout.columns || r >= layout.rows) return {kDefault, kDefault};
+    const int x = layout.SourceColumn(c);
+    const auto pixel = [&](int y) { return scene.picture[static_cast<std::size_t>(y * kWidth + x)]; };
+    return {ColourOf(scene, pixel(layout.SourceRow(2 * r)), colours),
+            ColourOf(scene, pixel(layout.SourceRow(2 * r + 1)), colours)};
+}
+
+inline ::testing::AssertionResult ShowsScene(const VirtualTerminal& terminal, const Scene& scene, TerminalColours colours) {
+    if (!terminal.Errors().empty()) return ::testing::AssertionFailure() << "terminal: " << terminal.Errors().front();
+    const PictureLayout layout = LayoutPicture(terminal.Columns(), terminal.Rows());
+    int wrong = 0;
+    std::string first;
+    for (int row = 0; row < terminal.Rows(); ++row) {
+        for (int column = 0; column < terminal.Columns(); ++column) {
+            if (terminal.At(column, row).Halves() != Expected(scene, layout, column, row, colours)) {
+                if (wrong++ == 0) first = std::to_string(column) + "," + std::to_string(row);
+            }
+        }
+    }
+    if (wrong > 0) return ::testing::AssertionFailure() << wrong << " cells wrong, the first at " << first;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace ansi_test

@@ -1,0 +1,186 @@
+// The picture writer's bytes in a real terminal: tmux. The bytes of each
+// frame go into the pane's tty as cat would write them, and what tmux shows
+// is read back with capture-pane -e, cell by cell: the colours, the scale
+// and the centring at 80x25 and 200x60, a resize while shown, a colour
+// cycle. Without tmux the run ends with status 77 (skipped).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "ansi/picture_scene.h"
+#include "ansi/virtual_terminal.h"
+#include "platform/ansi/picture_writer.h"
+
+namespace {
+
+using ansi_test::PlasmaScene;
+using ansi_test::Scene;
+using ansi_test::ShowsScene;
+using ansi_test::VirtualTerminal;
+using pc_detail::PictureWriter;
+using pc_detail::TerminalColours;
+
+std::string Run(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[65536];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+class Tmux {
+public:
+    Tmux(int columns, int rows) : socket_("cf-picture-" + std::to_string(getpid())) {
+        Command("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                " 'stty -echo; exec sleep 600'");
+        tty_ = Trim(Command("display -p '#{pane_tty}'"));
+    }
+    ~Tmux() { Command("kill-server"); }
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+
+    std::string Command(const std::string& arguments) {
+        return Run("LANG=C.UTF-8 tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+    }
+
+    void Resize(int columns, int rows) {
+        Command("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    }
+
+    // Writes into the pane's tty, as a program in the pane would.
+    bool Write(const std::string& bytes) {
+        const int fd = open(tty_.c_str(), O_WRONLY | O_NOCTTY);
+        if (fd < 0) return false;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        close(fd);
+        return done == bytes.size();
+    }
+
+    // The pane as tmux shows it, each line run through a terminal model.
+    VirtualTerminal Capture(int columns, int rows, TerminalColours colours) {
+        VirtualTerminal screen(columns, rows, colours);
+        std::istringstream lines(Command("capture-pane -e -p -N"));
+        std::string line;
+        for (int row = 0; row < rows && std::getline(lines, line); ++row) {
+            VirtualTerminal one(columns, 1, colours);
+            one.Feed(line);
+            screen.CopyRow(one, row);
+        }
+        return screen;
+    }
+
+    const std::string& Tty() const { return tty_; }
+
+private:
+    static std::string Trim(std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return text;
+    }
+
+    std::string socket_;
+    std::string tty_;
+};
+
+// The picture's corner cells and the blank cells beside them, as tmux shows
+// them: where the box is, without the writer's own layout.
+void ExpectBox(Tmux& tmux, const Scene& scene, int columns, int rows, TerminalColours colours, int left, int right,
+               int bottom) {
+    const VirtualTerminal pane = tmux.Capture(columns, rows, colours);
+    const auto shows = [&](int column, int row, int x, int upperY, int lowerY) {
+        const auto entry = [&](int y) {
+            return ansi_test::ColourOf(scene, scene.picture[static_cast<std::size_t>(y * ansi_test::kWidth + x)],
+                                       colours);
+        };
+        EXPECT_EQ(pane.At(column, row).Halves(), std::pair(entry(upperY), entry(lowerY)))
+            << columns << "x" << rows << " cell " << column << "," << row;
+    };
+    const auto blank = [&](int column, int row) {
+        EXPECT_EQ(pane.At(column, row).Halves(), std::pair(ansi_test::kDefault, ansi_test::kDefault))
+            << columns << "x" << rows << " cell " << column << "," << row;
+    };
+    blank(left - 1, 0);
+    blank(right + 1, bottom);
+    if (columns == 80) {
+        // 67 x 25 cells: pixel columns 2 ... 317, pixel rows 2, 6 ... 194, 198.
+        shows(left, 0, 2, 2, 6);
+        shows(right, bottom, 317, 194, 198);
+    } else {
+        // 160 x 60 cells: pixel columns 1, 3 ... 319, rows 0, 2 ... 197, 199.
+        shows(left, 0, 1, 0, 2);
+        shows(right, bottom, 319, 197, 199);
+    }
+}
+
+// Polls the pane until it shows the scene, for up to ten seconds.
+::testing::AssertionResult PaneShows(Tmux& tmux, const Scene& scene, int columns, int rows, TerminalColours colours) {
+    ::testing::AssertionResult result = ::testing::AssertionFailure();
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        result = ShowsScene(tmux.Capture(columns, rows, colours), scene, colours);
+        if (result) return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return result;
+}
+
+class PictureInTmux : public ::testing::TestWithParam<TerminalColours> {};
+
+TEST_P(PictureInTmux, ShowsScalesAndFollowsAResize) {
+    const TerminalColours colours = GetParam();
+    Scene scene = PlasmaScene();
+    Tmux tmux(80, 25);
+    ASSERT_FALSE(tmux.Tty().empty()) << "no tmux pane";
+    PictureWriter writer(colours);
+
+    ASSERT_TRUE(tmux.Write(writer.Frame(scene.Picture(), scene.dac, 80, 25)));
+    EXPECT_TRUE(PaneShows(tmux, scene, 80, 25, colours)) << "80x25";
+    ExpectBox(tmux, scene, 80, 25, colours, 6, 72, 24);
+
+    // A colour cycle: the cells of the cycled entries change, the others stay.
+    std::rotate(scene.dac.begin() + 192 * 3, scene.dac.begin() + 200 * 3, scene.dac.end());
+    ASSERT_TRUE(tmux.Write(writer.Frame(scene.Picture(), scene.dac, 80, 25)));
+    EXPECT_TRUE(PaneShows(tmux, scene, 80, 25, colours)) << "80x25 after a colour cycle";
+
+    tmux.Resize(200, 60);
+    ASSERT_TRUE(tmux.Write(writer.Frame(scene.Picture(), scene.dac, 200, 60)));
+    EXPECT_TRUE(PaneShows(tmux, scene, 200, 60, colours)) << "200x60";
+    ExpectBox(tmux, scene, 200, 60, colours, 20, 179, 59);
+}
+
+std::string DepthName(const ::testing::TestParamInfo<TerminalColours>& depth) {
+    switch (depth.param) {
+        case TerminalColours::kDirect: return "Direct";
+        case TerminalColours::k256: return "Colours256";
+        case TerminalColours::k16: return "Colours16";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDepth, PictureInTmux,
+                         ::testing::Values(TerminalColours::kDirect, TerminalColours::k256, TerminalColours::k16),
+                         DepthName);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
+        std::puts("tmux is not installed: skipped");
+        return 77;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

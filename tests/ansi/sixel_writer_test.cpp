@@ -1,0 +1,292 @@
+// The sixel writer, its images decoded onto a screen of pixels: every
+// picture pixel where the layout puts it, and a frame sending only the box of
+// cells that changed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ansi/picture_scene.h"
+#include "platform/ansi/sixel_writer.h"
+
+namespace {
+
+using ansi_test::kHeight;
+using ansi_test::kWidth;
+using ansi_test::PlasmaScene;
+using ansi_test::Scene;
+using pc_detail::LayoutSixel;
+using pc_detail::SixelLayout;
+using pc_detail::SixelPictureWriter;
+
+using Rgb = std::array<int, 3>;  // percent, as sixel colour registers hold them
+constexpr Rgb kUnpainted = {-1, -1, -1};
+
+// A terminal's screen of pixels that runs cursor positions, erase display
+// and sixel images, as the writer sends them.
+class SixelScreen {
+public:
+    SixelScreen(int columns, int rows, int cellWidth, int cellHeight)
+        : width_(columns * cellWidth), height_(rows * cellHeight), cellWidth_(cellWidth), cellHeight_(cellHeight),
+          pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kUnpainted) {}
+
+    void Feed(std::string_view bytes) {
+        painted_ = {width_, height_, -1, -1};
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            if (bytes.substr(i, 2) == "\x1bP") {
+                const std::size_t end = bytes.find("\x1b\\", i);
+                if (end == std::string_view::npos) {
+                    errors_.push_back("unfinished sixel image");
+                    return;
+                }
+                Image(bytes.substr(i + 2, end - i - 2));
+                i = end + 2;
+            } else if (bytes.substr(i, 2) == "\x1b[") {
+                std::size_t end = i + 2;
+                while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+                const std::string body(bytes.substr(i + 2, end - i - 2));
+                const char final = end < bytes.size() ? bytes[end] : '\0';
+                if (final == 'H') {
+                    const auto semicolon = body.find(';');
+                    row_ = std::stoi(body.substr(0, semicolon)) - 1;
+                    column_ = std::stoi(body.substr(semicolon + 1)) - 1;
+                } else if (final == 'J' && body == "2") {
+                    std::fill(pixels_.begin(), pixels_.end(), kUnpainted);
+                } else if (!(final == 'm' && body == "0") && !(final == 'l' && body == "?25")) {
+                    errors_.push_back("CSI " + body + final);
+                }
+                i = end + 1;
+            } else {
+                errors_.push_back("byte outside a sequence");
+                ++i;
+            }
+        }
+    }
+
+    const Rgb& At(int x, int y) const {
+        return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+    }
+    const std::vector<std::string>& Errors() const { return errors_; }
+    // The pixels the last Feed painted: left, top, right, bottom (exclusive).
+    std::array<int, 4> Painted() const { return painted_; }
+
+private:
+    void Image(std::string_view body) {
+        const std::size_t q = body.find('q');
+        if (q == std::string_view::npos || body.substr(0, q) != "0;1;0") {
+            errors_.push_back("sixel parameters " + std::string(body.substr(0, q)));
+            return;
+        }
+        std::vector<Rgb> registers(256, Rgb{0, 0, 0});
+        const int originX = column_ * cellWidth_;
+        const int originY = row_ * cellHeight_;
+        int x = 0;
+        int band = 0;
+        int selected = 0;
+        int declaredWidth = 0;
+        int declaredHeight = 0;
+        std::size_t i = q + 1;
+        const auto number = [&] {
+            int n = 0;
+            while (i < body.size() && body[i] >= '0' && body[i] <= '9') n = n * 10 + (body[i++] - '0');
+            return n;
+        };
+        const auto put = [&](char sixel, int count) {
+            for (int k = 0; k < count; ++k, ++x) {
+                const int bitsOf = sixel - 63;
+                for (int r = 0; r < 6; ++r) {
+                    if (!(bitsOf & 1 << r)) continue;
+                    const int y = band * 6 + r;
+                    if (x >= declaredWidth || y >= declaredHeight) errors_.push_back("a pixel outside the image");
+                    const int px = originX + x;
+                    const int py = originY + y;
+                    if (px >= width_ || py >= height_) {
+                        errors_.push_back("a pixel off the screen");
+                        continue;
+                    }
+                    pixels_[static_cast<std::size_t>(py) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(px)] =
+                        registers[static_cast<std::size_t>(selected)];
+                    painted_ = {std::min(painted_[0], px), std::min(painted_[1], py), std::max(painted_[2], px + 1),
+                                std::max(painted_[3], py + 1)};
+                }
+            }
+        };
+        while (i < body.size()) {
+            const char c = body[i];
+            if (c == '"') {
+                ++i;
+                number();
+                ++i;
+                number();
+                ++i;
+                declaredWidth = number();
+                ++i;
+                declaredHeight = number();
+            } else if (c == '#') {
+                ++i;
+                selected = number();
+                if (selected > 255) errors_.push_back("register past 255");
+                selected = std::min(selected, 255);
+                if (i < body.size() && body[i] == ';') {
+                    ++i;
+                    if (number() != 2) errors_.push_back("a colour not in RGB");
+                    Rgb rgb{};
+                    for (int& part : rgb) {
+                        ++i;
+                        part = number();
+                    }
+                    registers[static_cast<std::size_t>(selected)] = rgb;
+                }
+            } else if (c == '!') {
+                ++i;
+                const int count = number();
+                put(body[i++], count);
+            } else if (c == '$') {
+                x = 0;
+                ++i;
+            } else if (c == '-') {
+                x = 0;
+                ++band;
+                ++i;
+            } else if (c >= 63 && c <= 126) {
+                put(c, 1);
+                ++i;
+            } else {
+                errors_.push_back(std::string("sixel byte ") + c);
+                ++i;
+            }
+        }
+    }
+
+    int width_, height_, cellWidth_, cellHeight_;
+    std::vector<Rgb> pixels_;
+    int row_ = 0;
+    int column_ = 0;
+    std::array<int, 4> painted_{};
+    std::vector<std::string> errors_;
+};
+
+Rgb Expected(const Scene& scene, int entry) {
+    const auto percent = [](int v) { return (v * 100 + 31) / 63; };
+    return {percent(scene.dac[entry * 3] & 63), percent(scene.dac[entry * 3 + 1] & 63),
+            percent(scene.dac[entry * 3 + 2] & 63)};
+}
+
+::testing::AssertionResult ShowsScene(const SixelScreen& screen, const Scene& scene, const SixelLayout& layout) {
+    if (!screen.Errors().empty()) return ::testing::AssertionFailure() << "screen: " << screen.Errors().front();
+    const int originX = layout.left * layout.cellWidth;
+    const int originY = layout.top * layout.cellHeight;
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < layout.height; ++y) {
+        for (int x = 0; x < layout.width; ++x) {
+            const int entry = scene.picture[static_cast<std::size_t>(layout.SourceRow(y) * kWidth + layout.SourceColumn(x))];
+            if (screen.At(originX + x, originY + y) != Expected(scene, entry) && wrong++ == 0) {
+                first = std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    }
+    if (wrong > 0) return ::testing::AssertionFailure() << wrong << " pixels wrong, the first at " << first;
+    return ::testing::AssertionSuccess();
+}
+
+TEST(SixelAttributes, SixelAmongTheDeviceAttributes) {
+    EXPECT_TRUE(pc_detail::AttributesOfferSixel("\x1b[?62;4;6;22c"));  // a VT340-like xterm
+    EXPECT_TRUE(pc_detail::AttributesOfferSixel("\x1b[?63;1;2;4c"));
+    EXPECT_FALSE(pc_detail::AttributesOfferSixel("\x1b[?4;6c"));  // 4 is the class here, not sixel
+    EXPECT_FALSE(pc_detail::AttributesOfferSixel("\x1b[?62;44;6c"));
+    EXPECT_FALSE(pc_detail::AttributesOfferSixel("\x1b[?1;2c"));  // a VT100 with options
+    EXPECT_FALSE(pc_detail::AttributesOfferSixel("\x1b[?62;4"));  // cut short
+    EXPECT_FALSE(pc_detail::AttributesOfferSixel(""));
+}
+
+TEST(SixelLayout, LargestFourToThreeImageAboveTheLastRow) {
+    struct Case {
+        int columns, rows, cellWidth, cellHeight;
+        SixelLayout expected;
+    };
+    const Case cases[] = {
+        {80, 25, 10, 20, {8, 0, 640, 480, 10, 20}},       // 480 pixel rows above the last text row
+        {80, 25, 0, 0, {8, 0, 640, 480, 10, 20}},         // cell size not known
+        {200, 60, 8, 16, {21, 0, 1258, 943, 8, 16}},
+        {300, 100, 10, 20, {86, 25, 1280, 960, 10, 20}},  // four times the picture at most
+        {40, 10, 9, 18, {8, 0, 216, 162, 9, 18}},
+        {32, 13, 10, 20, {0, 0, 320, 240, 10, 20}},       // every pixel, rows doubled 1 in 5
+        {80, 1, 10, 20, {0, 0, 0, 0, 10, 20}},            // no row above the last
+        {0, 25, 10, 20, {0, 0, 0, 0, 10, 20}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LayoutSixel(c.columns, c.rows, c.cellWidth, c.cellHeight), c.expected)
+            << c.columns << "x" << c.rows << " cells of " << c.cellWidth << "x" << c.cellHeight;
+    }
+    const SixelLayout exact = LayoutSixel(32, 13, 10, 20);
+    for (int x = 0; x < kWidth; ++x) EXPECT_EQ(exact.SourceColumn(x), x);
+    std::vector<int> rows;
+    for (int y = 0; y < exact.height; ++y) rows.push_back(exact.SourceRow(y));
+    for (int y = 0; y < kHeight; ++y) EXPECT_NE(std::find(rows.begin(), rows.end(), y), rows.end()) << y;
+}
+
+TEST(SixelWriter, DrawsEveryPixelThenNothingForAStillPicture) {
+    const Scene scene = PlasmaScene();
+    for (const auto& size : {std::array{80, 25, 10, 20}, std::array{200, 60, 8, 16}, std::array{41, 17, 7, 15}}) {
+        SixelPictureWriter writer;
+        SixelScreen screen(size[0], size[1], size[2], size[3]);
+        screen.Feed(writer.Frame(scene.Picture(), scene.dac, size[0], size[1], size[2], size[3]));
+        EXPECT_TRUE(ShowsScene(screen, scene, writer.Layout())) << size[0] << "x" << size[1];
+        EXPECT_EQ(writer.Frame(scene.Picture(), scene.dac, size[0], size[1], size[2], size[3]), "");
+    }
+}
+
+TEST(SixelWriter, ColourCycleSendsTheBoxOfItsCellsOnly) {
+    Scene scene = PlasmaScene();
+    SixelPictureWriter writer;
+    SixelScreen screen(80, 25, 10, 20);
+    const std::string first = writer.Frame(scene.Picture(), scene.dac, 80, 25, 10, 20);
+    screen.Feed(first);
+    const SixelLayout layout = writer.Layout();
+    std::rotate(scene.dac.begin() + 192 * 3, scene.dac.begin() + 193 * 3, scene.dac.end());
+    const std::string cycle = writer.Frame(scene.Picture(), scene.dac, 80, 25, 10, 20);
+    screen.Feed(cycle);
+    EXPECT_TRUE(ShowsScene(screen, scene, layout));
+    // The lower right quarter of the image, to the cell.
+    const int originX = layout.left * 10;
+    EXPECT_EQ(screen.Painted(), (std::array{originX + 320, 240, originX + 640, 480}));
+    EXPECT_LT(cycle.size() * 3, first.size());
+}
+
+TEST(SixelWriter, LonePixelSendsOneCell) {
+    Scene scene = PlasmaScene();
+    SixelPictureWriter writer;
+    SixelScreen screen(80, 25, 10, 20);
+    screen.Feed(writer.Frame(scene.Picture(), scene.dac, 80, 25, 10, 20));
+    scene.Pixel(33, 77) = static_cast<std::uint8_t>(scene.Pixel(33, 77) ^ 0x81);
+    screen.Feed(writer.Frame(scene.Picture(), scene.dac, 80, 25, 10, 20));
+    EXPECT_TRUE(ShowsScene(screen, scene, writer.Layout()));
+    // Pixel 33,77 shows at image pixels 66-67, 184-186: the cell at image
+    // column 6, row 9.
+    const int originX = writer.Layout().left * 10;
+    EXPECT_EQ(screen.Painted(), (std::array{originX + 60, 180, originX + 70, 200}));
+}
+
+TEST(SixelWriter, ResizeAndForgetDrawTheWholeImage) {
+    const Scene scene = PlasmaScene();
+    SixelPictureWriter writer;
+    writer.Frame(scene.Picture(), scene.dac, 80, 25, 10, 20);
+    for (const auto& size : {std::array{120, 40, 10, 20}, std::array{120, 40, 8, 16}}) {
+        SixelScreen screen(size[0], size[1], size[2], size[3]);
+        const std::string bytes = writer.Frame(scene.Picture(), scene.dac, size[0], size[1], size[2], size[3]);
+        EXPECT_EQ(bytes.rfind("\x1b[0m\x1b[?25l\x1b[2J", 0), 0u);
+        screen.Feed(bytes);
+        EXPECT_TRUE(ShowsScene(screen, scene, writer.Layout()));
+    }
+    writer.Forget();
+    SixelScreen screen(120, 40, 8, 16);
+    screen.Feed(writer.Frame(scene.Picture(), scene.dac, 120, 40, 8, 16));
+    EXPECT_TRUE(ShowsScene(screen, scene, writer.Layout()));
+    EXPECT_EQ(writer.Frame(scene.Picture(), scene.dac, 1, 1, 8, 16), "\x1b[0m\x1b[?25l\x1b[2J");
+}
+
+}  // namespace

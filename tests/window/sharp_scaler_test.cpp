@@ -1,0 +1,109 @@
+// The window's scaling: the 4:3 box, and every output pixel the mean of the
+// picture pixels it covers, by how much of each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "platform/window/sharp_scaler.h"
+
+namespace {
+
+using pc_detail::PictureBox;
+using pc_detail::PictureBoxIn;
+using pc_detail::SharpScaler;
+
+TEST(PictureBox, IsTheLargestCentredFourByThree) {
+    struct Case {
+        int width, height;
+        PictureBox expected;
+    };
+    const Case cases[] = {
+        {640, 480, {0, 0, 640, 480}},     {1000, 500, {166, 0, 667, 500}}, {500, 700, {0, 162, 500, 375}},
+        {320, 240, {0, 0, 320, 240}},     {1920, 1080, {240, 0, 1440, 1080}}, {641, 480, {0, 0, 640, 480}},
+        {1, 1, {0, 0, 1, 1}},             {0, 0, {0, 0, 0, 0}},            {-5, 100, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PictureBoxIn(c.width, c.height), c.expected) << c.width << "x" << c.height;
+}
+
+// The picture's coverage of output pixel i of n over m picture pixels.
+std::vector<std::pair<int, double>> Covered(int i, int n, int m) {
+    const double start = static_cast<double>(i) * m / n;
+    const double end = static_cast<double>(i + 1) * m / n;
+    std::vector<std::pair<int, double>> parts;
+    for (int p = static_cast<int>(std::floor(start)); p < end && p < m; ++p) {
+        const double part = std::min<double>(end, p + 1) - std::max<double>(start, p);
+        if (part > 1e-9) parts.emplace_back(p, part / (end - start));
+    }
+    return parts;
+}
+
+TEST(SharpScaler, EveryPixelIsTheMeanOfWhatItCovers) {
+    std::mt19937 random(20240601);
+    std::array<std::uint8_t, PC_PICTURE_SIZE> picture{};
+    for (auto& byte : picture) byte = static_cast<std::uint8_t>(random() % 7);  // areas of a colour as well as edges
+    for (std::size_t x = 0; x < PC_PICTURE_WIDTH; ++x) {
+        for (std::size_t y : {10u, 11u, 12u, 199u}) picture[y * PC_PICTURE_WIDTH + x] = 3;  // rows like their neighbours
+    }
+    for (std::size_t x = 0; x < PC_PICTURE_WIDTH; ++x) picture[50 * PC_PICTURE_WIDTH + x] = static_cast<std::uint8_t>(x);
+    std::array<std::uint32_t, 256> colours{};
+    for (auto& colour : colours) colour = 0xFF000000u | (random() & 0xFFFFFFu);
+
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{667, 500}, std::pair{533, 400},
+                                        std::pair{320, 240}, std::pair{1024, 768}, std::pair{1440, 1080}}) {
+        SharpScaler scaler;
+        scaler.Resize(width, height);
+        const std::ptrdiff_t pitch = width * 4 + 12;  // a surface's rows may be padded
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(pitch * height), 0xAB);
+        scaler.Scale(picture, colours, out.data(), pitch);
+        int worst = 0;
+        std::size_t pure = 0;
+        for (int y = 0; y < height; ++y) {
+            const auto rows = Covered(y, height, 200);
+            for (int x = 0; x < width; ++x) {
+                const auto columns = Covered(x, width, 320);
+                if (rows.size() == 1 && columns.size() == 1) ++pure;
+                const auto* got = &out[static_cast<std::size_t>(y * pitch + x * 4)];
+                for (int channel = 0; channel < 4; ++channel) {
+                    double expected = 0;
+                    for (const auto& [row, rowShare] : rows) {
+                        for (const auto& [column, columnShare] : columns) {
+                            const auto colour = colours[picture[static_cast<std::size_t>(row) * 320 + column]];
+                            expected += rowShare * columnShare * static_cast<double>(colour >> (channel * 8) & 0xFF);
+                        }
+                    }
+                    worst = std::max(worst, static_cast<int>(std::lround(std::abs(expected - got[channel]))));
+                }
+            }
+            // Padding between rows is left alone.
+            ASSERT_EQ(out[static_cast<std::size_t>(y * pitch + width * 4)], 0xAB) << width << "x" << height;
+        }
+        EXPECT_LE(worst, 2) << width << "x" << height;
+        // Most pixels lie within one picture pixel: sharp, not smeared.
+        EXPECT_GT(pure * 10, static_cast<std::size_t>(width) * height * 3) << width << "x" << height;
+    }
+}
+
+TEST(SharpScaler, WholeMultiplesAcrossAreExactCopies) {
+    std::array<std::uint8_t, PC_PICTURE_SIZE> picture{};
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i % 251);
+    std::array<std::uint32_t, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<std::uint32_t>(i * 0x010203u);
+    SharpScaler scaler;
+    scaler.Resize(640, 480);
+    std::vector<std::uint32_t> out(640 * 480);
+    scaler.Scale(picture, colours, reinterpret_cast<std::uint8_t*>(out.data()), 640 * 4);
+    // Rows 0 and 1 lie within picture row 0, row 3 within row 1 (2.4 rows each).
+    for (int y : {0, 1}) {
+        for (int x = 0; x < 640; ++x) ASSERT_EQ(out[static_cast<std::size_t>(y * 640 + x)], colours[picture[static_cast<std::size_t>(x / 2)]]);
+    }
+    for (int y : {3}) {
+        for (int x = 0; x < 640; ++x) {
+            ASSERT_EQ(out[static_cast<std::size_t>(y * 640 + x)], colours[picture[320 + static_cast<std::size_t>(x / 2)]]);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# The VGA window on a real X server (Xvfb): what it shows, read back from
+# screenshots, how long a fade takes in it, the keys typed into it, and its
+# close button.
+#   window_e2e.sh <window_probe> <shot_check> <scenario> [<wm_close>]
+# Exits 77 (skipped) where Xvfb, xdotool or ImageMagick's import are missing.
+set -u
+
+probe=$1
+shot_check=$2
+scenario=$3
+wm_close=${4:-}
+work=$(mktemp -d)
+xvfb_pid=
+probe_pid=
+
+cleanup() {
+  [[ -n $probe_pid ]] && kill "$probe_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($scenario): $*"
+  echo "--- probe said:"
+  cat "$work/out" 2>/dev/null
+  exit 1
+}
+
+# Polls a condition for up to ten seconds.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  fail "timed out waiting for: $what"
+}
+
+if [[ $scenario == no_display ]]; then
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$probe" show 2>&1)
+  status=$?
+  [[ $status == 1 ]] || fail "status $status without a display server, not 1"
+  [[ $out == "window_probe: no window: no display server (DISPLAY is not set)" ]] || fail "said: $out"
+  out=$(DISPLAY=:64999 "$probe" show 2>&1)
+  status=$?
+  [[ $status == 1 ]] || fail "status $status with a display server that is not there, not 1"
+  [[ $(printf '%s\n' "$out" | wc -l) == 1 && $out == "window_probe: no window: cannot open display :64999 ("* ]] ||
+    fail "said: $out"
+  echo "no display server: one line, status 1"
+  exit 0
+fi
+
+for tool in Xvfb xdotool import xwininfo; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+# A display of its own, on a number the server picks.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+display_known() { [[ -s $work/display ]]; }
+wait_for "Xvfb to start" display_known
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+start_probe() {
+  "$probe" "$@" >"$work/out" 2>&1 &
+  probe_pid=$!
+  probe_ready() { grep -q '^ready' "$work/out"; }
+  wait_for "the window to open" probe_ready
+  window=
+  window_named() {
+    window=$(xwininfo -name window_probe 2>/dev/null | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
+    [[ -n $window ]]
+  }
+  wait_for "a window named window_probe" window_named
+}
+
+# The window's picture as a binary PPM.
+shot() { import -window "$window" -depth 8 "ppm:$work/shot.ppm" 2>/dev/null; }
+bbox() { shot && "$shot_check" "$work/shot.ppm" bbox 2>/dev/null; }
+pixel() { "$shot_check" "$work/shot.ppm" pixel "$1" "$2"; }
+
+# The four quadrants of the test card and their 8-bit colours.
+expect_card() {
+  local x=$1 y=$2 w=$3 h=$4
+  local -a expected=("255 0 0" "0 170 0" "85 85 255" "4 130 251")
+  local i=0
+  for qy in 1 3; do
+    for qx in 1 3; do
+      local px=$((x + w * qx / 4)) py=$((y + h * qy / 4))
+      local got
+      got=$(pixel "$px" "$py")
+      [[ $got == "${expected[$i]}" ]] || fail "at $px,$py: $got, not ${expected[$i]} (picture $w x $h at $x,$y)"
+      i=$((i + 1))
+    done
+  done
+}
+
+# The picture fills the largest 4:3 box of a window of that size, centred.
+expect_picture_in() {
+  local width=$1 height=$2
+  local box
+  picture_there() {
+    box=$(bbox) || return 1
+    read -r bx by bw bh <<<"$box"
+    # Width 4/3 of the height within a pixel or two, touching two sides.
+    (( (bw * 3 - bh * 4) <= 6 && (bh * 4 - bw * 3) <= 6 )) || return 1
+    (( bw >= width - 1 || bh >= height - 1 )) || return 1
+    (( bx + bw <= width && by + bh <= height )) || return 1
+    (( (bx * 2 + bw - width) <= 2 && (width - bx * 2 - bw) <= 2 )) || return 1
+    (( (by * 2 + bh - height) <= 2 && (height - by * 2 - bh) <= 2 ))
+  }
+  wait_for "a 4:3 picture centred in $width x $height (last seen: ${box:-nothing})" picture_there
+  read -r bx by bw bh <<<"$box"
+  expect_card "$bx" "$by" "$bw" "$bh"
+  echo "in $width x $height: the picture is $bw x $bh at $bx,$by"
+}
+
+case $scenario in
+  picture)
+    start_probe show
+    expect_picture_in 640 480
+    # Each pixel of the 320x200 picture is two columns wide there and, at
+    # 2.4 rows, 1.2 times as tall as wide: the quadrants' edges fall at
+    # column 320 and row 240 exactly.
+    [[ $(pixel 319 120) == "255 0 0" && $(pixel 320 120) == "0 170 0" ]] || fail "no sharp edge at column 320"
+    [[ $(pixel 160 238) == "255 0 0" && $(pixel 160 242) == "85 85 255" ]] || fail "no edge near row 240"
+    xdotool windowmove "$window" 0 0
+    xdotool windowsize "$window" 1000 500
+    expect_picture_in 1000 500
+    xdotool windowsize "$window" 500 700
+    expect_picture_in 500 700
+    ;;
+
+  full_screen)
+    # Full screen needs a window manager to grant it.
+    command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
+    openbox >/dev/null 2>&1 &
+    wm_pid=$!
+    trap 'kill $wm_pid 2>/dev/null; cleanup' EXIT
+    sleep 0.5
+    start_probe show
+    xdotool windowfocus --sync "$window"
+    xdotool key alt+Return
+    expect_picture_in 1024 768
+    xdotool key alt+Return
+    expect_picture_in 640 480
+    # Alt-Enter is the window's, not the program's.
+    if grep -q '^key' "$work/out"; then fail "Alt-Enter reached the program"; fi
+    ;;
+
+  fade)
+    # The fade's 64 steps are 64 retraces; the window shows each of the 63
+    # that change a colour in a frame of its own, one after another. A busy
+    # machine may keep either thread from its frame now and then: every fade
+    # must last 64 frames and show its last step in its last frame or the one
+    # after, and one at least must show all 63 steps each in its own frame.
+    start_probe fade --times 5
+    fades_done() { [[ $(grep -c '^fade:' "$work/out") == 5 ]]; }
+    wait_for "five fades" fades_done
+    whole=0
+    while read -r line; do
+      [[ $line =~ over\ 64\ frames\;\ the\ window\ showed\ ([0-9]+)\ changes,\ the\ last\ (6[34])\ frames\ in ]] || fail "$line"
+      (( BASH_REMATCH[1] <= 63 && BASH_REMATCH[1] >= 48 )) || fail "$line"
+      (( BASH_REMATCH[1] == 63 && BASH_REMATCH[2] == 63 )) && whole=$((whole + 1))
+      echo "$line"
+    done < <(grep '^fade:' "$work/out")
+    (( whole >= 1 )) || fail "no fade showed all 63 steps"
+    ;;
+
+  keys)
+    start_probe show
+    xdotool windowfocus --sync "$window"
+    # Each non-ASCII letter on its own: xdotool maps it onto a spare key for
+    # the moment, and the client must see the new mapping first.
+    xdotool type --delay 50 "aZ 1"
+    for glyph in é ß; do
+      xdotool type --delay 100 "$glyph"
+      sleep 0.2
+    done
+    xdotool key --delay 50 Up F1 F12 alt+x alt+1 ctrl+a BackSpace Return Escape Tab shift+Tab KP_Enter Delete Home
+    # Code page 850: é is 82h, ß E1h. Extended keys: 0 and the scan code.
+    expected="61 5a 20 31 82 e1 00 48 00 3b 00 86 00 2d 00 78 01 08 0d 1b 09 00 0f 0d 00 53 00 47"
+    got=""
+    all_keys() {
+      got=$(grep '^key' "$work/out" | cut -d' ' -f2 | tr '\n' ' ' | sed 's/ $//')
+      [[ $got == "$expected" ]]
+    }
+    wait_for "the keys (got: $got)" all_keys
+    echo "keys arrived: $got"
+    ;;
+
+  close)
+    [[ -n $wm_close ]] || { echo "SKIP: built without Xlib for the close request"; exit 77; }
+    start_probe show
+    "$wm_close" "$window"
+    wait "$probe_pid"
+    status=$?
+    probe_pid=
+    [[ $status == 130 ]] || fail "status $status after the close button, not 130"
+    grep -qx closed "$work/out" || fail "the probe did not see the close request"
+    # Ctrl-C typed into the window ends the program as in the terminal.
+    start_probe show
+    xdotool windowfocus --sync "$window"
+    xdotool key ctrl+c
+    wait "$probe_pid"
+    status=$?
+    probe_pid=
+    [[ $status == 130 ]] || fail "status $status after Ctrl-C in the window, not 130"
+    if grep -q '^key' "$work/out"; then fail "Ctrl-C reached the program as a key"; fi
+    echo "the close button and Ctrl-C end the program with 130"
+    ;;
+
+  *) fail "no such scenario" ;;
+esac
+exit 0
