@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -28,9 +29,9 @@ void Mark(int step) {
 
 // Runs the steps in a child on a fresh 80x25 pty; returns what the terminal
 // received during each step. What is typed reaches the terminal once the
-// second step has ended.
-std::vector<std::string> RunOnPty(const std::vector<std::function<void()>>& steps, const std::string& typed = {},
-                                  const char* type = "xterm-256color") {
+// second step has ended, piece by piece.
+std::vector<std::string> RunOnPty(const std::vector<std::function<void()>>& steps,
+                                  const std::vector<std::string>& typed = {}, const char* type = "xterm-256color") {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -56,7 +57,11 @@ std::vector<std::string> RunOnPty(const std::vector<std::function<void()>>& step
         if (got <= 0) break;  // EIO once the child has gone
         received.append(chunk.data(), static_cast<std::size_t>(got));
         if (!typed.empty() && !typedYet && received.find("<<1>>") != std::string::npos) {
-            if (::write(master, typed.data(), typed.size()) < 0) ADD_FAILURE() << "typing failed";
+            // In pieces, a moment apart, as a terminal's bytes come.
+            for (const auto& piece : typed) {
+                if (::write(master, piece.data(), piece.size()) < 0) ADD_FAILURE() << "typing failed";
+                ::usleep(60'000);
+            }
             typedYet = true;
         }
     }
@@ -162,7 +167,7 @@ TEST(TerminalOnPty, CursorStepsAreSentOnceTheProgramWaits) {
             PcReadKey();
         },
         [&] { PcReleaseDisplay(); },
-    }, "q");
+    }, {"q"});
     ASSERT_EQ(parts.size(), 5u);
     EXPECT_EQ(parts[1], "") << "moves held while the program has not waited";
     EXPECT_TRUE(parts[2] == "\x1b[32G" || parts[2] == "\x1b[21C") << "only the last place: " << parts[2];
@@ -190,6 +195,57 @@ TEST(TerminalOnPty, PaddedCapabilitiesKeepTheirParameters) {
     EXPECT_TRUE(Has(parts[1], "\x1b[13;21HY")) << parts[1];
     EXPECT_FALSE(Has(parts[0] + parts[1] + parts[2], "$<"));
 }
+
+// What the terminal sends, and the bytes PcReadKey then gives, up to a q.
+struct TypedCase {
+    const char* name;
+    std::vector<std::string> typed;
+    bool editing;  // a field is being edited
+    std::string keys;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedOnPty : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedOnPty, ReachPcReadKeyAsThePcKeys) {
+    const auto& c = GetParam();
+    const auto parts = RunOnPty({
+        [] { PcKeyAvailable(); },
+        [&] { PcSetTextEntry(c.editing); },
+        [] {
+            std::string keys;
+            for (;;) {
+                const auto key = PcReadKey();
+                if (key == 'q') break;
+                char hex[4];
+                std::snprintf(hex, sizeof hex, " %02X", key);
+                keys += hex;
+            }
+            static const int tty = ::open("/dev/tty", O_WRONLY);
+            const auto report = "KEYS[" + keys + "]";
+            if (::write(tty, report.data(), report.size()) < 0) ::_exit(3);
+        },
+    }, c.typed);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_TRUE(Has(parts[2], "KEYS[" + c.keys + "]")) << parts[2];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedOnPty,
+    ::testing::Values(
+        TypedCase{"AltY", {"\x1by", "q"}, false, " 00 15"},
+        TypedCase{"LoneEscape", {"\x1b", "q"}, false, " 1B"},
+        // The rest of a sequence later than the escape delay: ESC [ was Alt-[.
+        TypedCase{"SequenceCutByTheDelay", {"\x1b[", "Aq"}, false, " 00 1A 41"},
+        TypedCase{"SequenceInOneRead", {"\x1b[A", "q"}, false, " 00 48"},
+        TypedCase{"UnknownCsiDropped", {"\x1b[29~\x1b[5;5y", "q"}, false, ""},
+        TypedCase{"KeypadSigns", {"\x1bOk\x1bOm\x1bOj\x1bOo", "q"}, false, " 2B 2D 2A 2F"},
+        TypedCase{"MouseDropped", {"\x1b[M !!\x1b[<0;12;5M", "q"}, false, ""},
+        TypedCase{"PasteOutsideAField", {"\x1b[200~Sy\x1b[201~", "q"}, false, ""},
+        TypedCase{"PasteIntoAField", {"\x1b[200~Zo\r\nrro\x1b[201~", "q"}, true, " 5A 6F 72 72 6F"},
+        TypedCase{"Latin1LetterInUtf8", {"\xc3\xa9", "q"}, false, " 82"}),
+    [](const ::testing::TestParamInfo<TypedCase>& param) { return std::string(param.param.name); });
 
 TEST(TerminalOnPty, CodePageChangeRedrawsTheGlyphs) {
     std::uint8_t* text = nullptr;
