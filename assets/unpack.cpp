@@ -76,34 +76,39 @@ TableCheck CheckDecodeTable(std::span<const DecodeNode> table) {
     // is a leaf: 0 comes back to the root and yields it, others lead on.
     if (table[0].IsLeaf() && table[0].childZero > n) return {{PackedFault::kChildOutOfRange, 0, table[0].childZero, n}};
 
-    // Depth-first from the root: an inner entry met again while it is still
-    // on the path is a loop. Height = longest walk, in steps, to a leaf.
+    // Depth-first from the root, one child at a time: an inner entry met
+    // again while it is still on the path is a loop. An entry is marked as
+    // on the path only while its own walk is searched, so one reached by two
+    // routes (a shared subtree) is no loop. Height = longest walk, in steps,
+    // to a leaf.
     enum : std::uint8_t { kUnseen, kOnPath, kDone };
     std::array<std::uint8_t, DECODE_TABLE_CAPACITY> mark{};
     std::array<std::uint32_t, DECODE_TABLE_CAPACITY> height{};
-    std::array<std::pair<std::uint16_t, bool>, DECODE_TABLE_CAPACITY> stack{};
+    struct Visit {
+        std::uint16_t entry;
+        std::uint8_t nextChild;  // 0 childOne, 1 childZero, 2 both searched
+    };
+    std::array<Visit, DECODE_TABLE_CAPACITY> stack{};
     std::size_t depth = 0;
-    stack[depth++] = {0, false};
+    stack[depth++] = {0, 0};
     mark[0] = kOnPath;
     while (depth > 0) {
-        auto& [k, expanded] = stack[depth - 1];
-        const DecodeNode& node = table[k];
-        if (!expanded) {
-            expanded = true;
-            for (const std::uint16_t child : {node.childOne, node.childZero}) {
-                if (table[child].IsLeaf() || mark[child] == kDone) continue;
-                if (mark[child] == kOnPath) return {{PackedFault::kCycle, child}};
-                mark[child] = kOnPath;
-                stack[depth++] = {child, false};  // an entry is on the path at most once, so this fits
-            }
+        Visit& visit = stack[depth - 1];
+        const DecodeNode& node = table[visit.entry];
+        if (visit.nextChild < 2) {
+            const std::uint16_t child = visit.nextChild++ == 0 ? node.childOne : node.childZero;
+            if (table[child].IsLeaf() || mark[child] == kDone) continue;
+            if (mark[child] == kOnPath) return {{PackedFault::kCycle, child}};
+            mark[child] = kOnPath;
+            stack[depth++] = {child, 0};  // the entries on the path are distinct, so this fits
             continue;
         }
         std::uint32_t h = 0;
         for (const std::uint16_t child : {node.childOne, node.childZero}) {
             h = std::max(h, table[child].IsLeaf() ? 1 : 1 + height[child]);
         }
-        height[k] = h;
-        mark[k] = kDone;
+        height[visit.entry] = h;
+        mark[visit.entry] = kDone;
         --depth;
     }
     return {{}, height[0]};

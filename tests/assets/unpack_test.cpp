@@ -135,6 +135,11 @@ TEST(TableCheck, RefusesWhatWouldReadOutOfBoundsOrNeverEnd) {
     const TableCheck shared = CheckDecodeTable(std::vector<DecodeNode>{{0, 1, 2}, {0, 3, 3}, {0, 3, 3}, {8, 0, 0}});
     EXPECT_TRUE(shared.problem.Ok());
     EXPECT_EQ(shared.maxCodeLength, 2u);
+    // An entry reached both from the root and from its sibling is no loop
+    // either: the sibling is searched before it, while it waits unvisited.
+    const TableCheck reachedTwice = CheckDecodeTable(std::vector<DecodeNode>{{0, 1, 2}, {0, 3, 3}, {0, 1, 3}, {8, 0, 0}});
+    EXPECT_TRUE(reachedTwice.problem.Ok());
+    EXPECT_EQ(reachedTwice.maxCodeLength, 3u);
 }
 
 TEST(TableCheck, MaxCodeLengthIsTheDeepestLeaf) {
