@@ -3,20 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
-namespace {
-
-std::string Format(const char* format, auto... values) {
-    const int length = std::snprintf(nullptr, 0, format, values...);
-    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, values...);
-    return text;
-}
-
-}  // namespace
+#include "assets/asset_format.h"
 
 std::string PackedMessage(const PackedProblem& problem, std::string_view path) {
     const std::string name(path);
@@ -26,24 +16,24 @@ std::string PackedMessage(const PackedProblem& problem, std::string_view path) {
     const auto c = static_cast<unsigned long>(problem.third);
     switch (problem.fault) {
         case PackedFault::kNone: return {};
-        case PackedFault::kOpen: return Format("Unable to open %s\n", p);
-        case PackedFault::kName: return Format("Unable to read original filename from %s\n", p);
-        case PackedFault::kElementCount: return Format("Unable to read number of array elements from %s\n", p);
-        case PackedFault::kByteCount: return Format("Unable to read original byte count from %s\n", p);
-        case PackedFault::kTable: return Format("Unable to read decode table from %s\n", p);
+        case PackedFault::kOpen: return AssetFormat("Unable to open %s\n", p);
+        case PackedFault::kName: return AssetFormat("Unable to read original filename from %s\n", p);
+        case PackedFault::kElementCount: return AssetFormat("Unable to read number of array elements from %s\n", p);
+        case PackedFault::kByteCount: return AssetFormat("Unable to read original byte count from %s\n", p);
+        case PackedFault::kTable: return AssetFormat("Unable to read decode table from %s\n", p);
         case PackedFault::kTooManyEntries:
-            return Format("Decode table of %lu entries in %s is more than the 520 the unpacker holds\n", a, p);
+            return AssetFormat("Decode table of %lu entries in %s is more than the 520 the unpacker holds\n", a, p);
         case PackedFault::kSizeOutOfRange:
-            return Format("Original byte count %lu in %s is outside 1 to 65535\n", a, p);
+            return AssetFormat("Original byte count %lu in %s is outside 1 to 65535\n", a, p);
         case PackedFault::kChildOutOfRange:
-            if (c == 0) return Format("Decode table entry %lu in %s points to entry %lu, but the table holds only its root\n", a, p, b);
-            return Format("Decode table entry %lu in %s points to entry %lu, outside entries 1 to %lu\n", a, p, b, c);
+            if (c == 0) return AssetFormat("Decode table entry %lu in %s points to entry %lu, but the table holds only its root\n", a, p, b);
+            return AssetFormat("Decode table entry %lu in %s points to entry %lu, outside entries 1 to %lu\n", a, p, b, c);
         case PackedFault::kCycle:
-            return Format("Decode table in %s loops: a walk from entry %lu comes back to it and never reaches a leaf\n", p, a);
+            return AssetFormat("Decode table in %s loops: a walk from entry %lu comes back to it and never reaches a leaf\n", p, a);
         case PackedFault::kStreamEnded:
-            return Format("Bit stream in %s ends after %lu of its %lu bytes\n", p, a, b);
+            return AssetFormat("Bit stream in %s ends after %lu of its %lu bytes\n", p, a, b);
         case PackedFault::kOutputTooSmall:
-            return Format("Original byte count %lu in %s is more than the %lu bytes of the buffer\n", a, p, b);
+            return AssetFormat("Original byte count %lu in %s is more than the %lu bytes of the buffer\n", a, p, b);
     }
     return {};
 }
