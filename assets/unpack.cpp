@@ -322,7 +322,7 @@ PackedLayout ParsePackedLayout(std::span<const std::uint8_t> file) {
     if (file.size() < 13) return fail({PackedFault::kName});
     if (file.size() < 15) return fail({PackedFault::kElementCount});
     // Checked in the order the unpacker reads: the count before the size.
-    if (const auto problem = CheckElementCount(PackedWord(file, 13)); !problem.Ok()) return fail(problem);
+    if (const auto problem = CheckElementCount(GfxReadWord(file, 13)); !problem.Ok()) return fail(problem);
     if (file.size() < PACKED_HEADER_SIZE) return fail({PackedFault::kByteCount});
     layout.header = PackedHeaderFromBytes(file.first<PACKED_HEADER_SIZE>());
     if (const auto problem = CheckUnpackedSize(layout.header.unpackedSize); !problem.Ok()) return fail(problem);
