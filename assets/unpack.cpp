@@ -34,6 +34,8 @@ std::string PackedMessage(const PackedProblem& problem, std::string_view path) {
             return AssetFormat("Bit stream in %s ends after %lu of its %lu bytes\n", p, a, b);
         case PackedFault::kOutputTooSmall:
             return AssetFormat("Original byte count %lu in %s is more than the %lu bytes of the buffer\n", a, p, b);
+        case PackedFault::kNoHeader:
+            return AssetFormat("No packed header was read from %s before its bit stream\n", p);
     }
     return {};
 }

@@ -237,3 +237,21 @@ TEST_F(UnpackFileTest, PackedFilesReadBackByteForByte) {
         EXPECT_EQ(output, data);
     }
 }
+
+TEST_F(UnpackFileTest, TheBitStreamStepWithoutAGoodHeaderIsRefused) {
+    // GfxDecodeBits belongs after a GfxReadPackedHeader that gave 0; called
+    // on its own it must not walk a table that was never checked.
+    const auto path = Write("wild.pak", PackedFileOf(2, 3, {{0, 1, 60000}, {0x41, 0, 0}, {0x42, 0, 0}}, {0x40}));
+    Bytes output(16, 0);
+    EXPECT_EQ(Unpack(path, output).first, 1);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(GfxDecodeBits(), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "No packed header was read from " + path + " before its bit stream\n");
+    EXPECT_EQ(output, Bytes(16, 0));
+    // After a whole unpacking the step has nothing left to decode either.
+    const auto good = Write("good.pak", PackedFileOf(2, 3, kThreeEntries, {0x40}));
+    EXPECT_EQ(Unpack(good, output).first, 0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(GfxDecodeBits(), 1);
+    ::testing::internal::GetCapturedStdout();
+}
