@@ -255,3 +255,13 @@ TEST_F(UnpackFileTest, TheBitStreamStepWithoutAGoodHeaderIsRefused) {
     EXPECT_EQ(GfxDecodeBits(), 1);
     ::testing::internal::GetCapturedStdout();
 }
+
+TEST_F(UnpackFileTest, NoFileNameOrNoOutputIsRefused) {
+    const auto path = Write("three.pak", PackedFileOf(2, 3, kThreeEntries, {0x40}));
+    Bytes output(3);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(GfxUnpackFile(nullptr, output.data(), 0, 0), 1);
+    EXPECT_EQ(GfxUnpackFile(path.c_str(), nullptr, 0, 0), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "GfxUnpackFile: no file name\nGfxUnpackFile: no output buffer\n");
+}
