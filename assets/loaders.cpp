@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <span>
 
+#include "assets/asset_format.h"
 #include "assets/asset_stream.h"
 #include "assets/font_file.h"
 #include "assets/packed_format.h"
@@ -12,23 +13,16 @@
 
 namespace {
 
-std::string Format(const char* format, auto... values) {
-    const int length = std::snprintf(nullptr, 0, format, values...);
-    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, values...);
-    return text;
-}
-
 GfxFatalStop Stop(std::vector<std::string> lines) { return {std::move(lines), 1}; }
 
-GfxFatalStop OutOfMemoryLoading(const char* path) { return Stop({Format("\nOut of memory loading %s", path)}); }
+GfxFatalStop OutOfMemoryLoading(const char* path) { return Stop({AssetFormat("\nOut of memory loading %s", path)}); }
 
 constexpr const char* kDecompressFailed = "Fatal Error occured decompressing font..";
 
 GfxFatalStop DecompressFailed(std::string reason) { return Stop({std::move(reason), kDecompressFailed}); }
 
 GfxFatalStop BlockTooLarge(const char* path, std::uint32_t size) {
-    return Stop({Format("\n The font in %s has %lu bytes of glyphs, more than the 65535 a block holds", path,
+    return Stop({AssetFormat("\n The font in %s has %lu bytes of glyphs, more than the 65535 a block holds", path,
                         static_cast<unsigned long>(size)),
                  "\n Exiting program..."});
 }
@@ -37,8 +31,8 @@ GfxFatalStop BlockTooLarge(const char* path, std::uint32_t size) {
 
 std::vector<std::string> GfxReadErrorLines(const char* path, const void* address) {
     const GfxFarAddress far = GfxFarAddressWords(address);
-    return {Format("\n File I/O error at %04X:%04X", unsigned{far.segment}, unsigned{far.offset}),
-            Format("\n An error occured while reading %s. Please report to Marvok", path), "\n Exiting program..."};
+    return {AssetFormat("\n File I/O error at %04X:%04X", unsigned{far.segment}, unsigned{far.offset}),
+            AssetFormat("\n An error occured while reading %s. Please report to Marvok", path), "\n Exiting program..."};
 }
 
 std::optional<GfxFatalStop> GfxLoadRawCore(std::int16_t width, std::int16_t height, const char* path,
@@ -49,7 +43,7 @@ std::optional<GfxFatalStop> GfxLoadRawCore(std::int16_t width, std::int16_t heig
     const RawSize raw = CheckRawSize(width, height);
     if (raw.readsNothing) return std::nullopt;
     if (raw.tooLarge) {
-        return Stop({Format("\n A raw block of %d x %d bytes from %s is more than the 65535 a block holds", int{width},
+        return Stop({AssetFormat("\n A raw block of %d x %d bytes from %s is more than the 65535 a block holds", int{width},
                             int{height}, path),
                      "\n Exiting program..."});
     }
@@ -88,12 +82,12 @@ std::optional<GfxFatalStop> GfxLoadPackedFontCore(const char* path, FontRecord& 
         stream.Seek(seek.offset, seek.origin);
         std::array<std::uint8_t, PACKED_HEADER_SIZE> bytes{};
         if (stream.Read(bytes) != bytes.size()) {
-            return DecompressFailed(Format("Unable to read the 19-byte packed header from %s\n", path));
+            return DecompressFailed(AssetFormat("Unable to read the 19-byte packed header from %s\n", path));
         }
         header = PackedHeaderFromBytes(bytes);
     }
     GfxFarBlock unpacked(PcFarAlloc(header.unpackedSize));
-    if (!unpacked) return Stop({Format("\nOut of memory assigning temporary buffer for %s", path)});
+    if (!unpacked) return Stop({AssetFormat("\nOut of memory assigning temporary buffer for %s", path)});
     // The unpacker reads the file afresh, header and all.
     if (const auto problem = UnpackFileCore(path, unpacked.get(), header.unpackedSize, seek.offset, seek.origin);
         !problem.Ok()) {
@@ -102,7 +96,7 @@ std::optional<GfxFatalStop> GfxLoadPackedFontCore(const char* path, FontRecord& 
     const auto have = static_cast<unsigned long>(header.unpackedSize);
     if (header.unpackedSize < FONT_RECORD_SIZE) {
         return DecompressFailed(
-            Format("Unpacked data of %s holds %lu bytes, fewer than the 94 of a font header\n", path, have));
+            AssetFormat("Unpacked data of %s holds %lu bytes, fewer than the 94 of a font header\n", path, have));
     }
     // Only the low byte of each word counts: a packed font's sizes are at most 255.
     FontRecord font;
@@ -112,7 +106,7 @@ std::optional<GfxFatalStop> GfxLoadPackedFontCore(const char* path, FontRecord& 
     const std::uint32_t size = GfxFontBlockSize(font);
     if (size == 0) return OutOfMemoryLoading(path);
     if (header.unpackedSize - FONT_RECORD_SIZE < size) {
-        return DecompressFailed(Format("Unpacked data of %s holds %lu bytes, fewer than the %lu of its font\n", path,
+        return DecompressFailed(AssetFormat("Unpacked data of %s holds %lu bytes, fewer than the %lu of its font\n", path,
                                        have, static_cast<unsigned long>(FONT_RECORD_SIZE + size)));
     }
     GfxFarBlock block(PcFarAlloc(size));

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "gfx/font.h"  // GfxReadWord, GfxWriteWord: the files' words
+
 inline constexpr std::size_t PACKED_NAME_SIZE = 13;
 inline constexpr std::size_t PACKED_HEADER_SIZE = 19;
 inline constexpr std::size_t DECODE_NODE_SIZE = 6;
@@ -35,33 +37,31 @@ struct DecodeNode {
     bool operator==(const DecodeNode&) const = default;
 };
 
-constexpr std::uint16_t PackedWord(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
 constexpr PackedHeader PackedHeaderFromBytes(std::span<const std::uint8_t, PACKED_HEADER_SIZE> bytes) {
     PackedHeader header;
     std::copy_n(bytes.begin(), PACKED_NAME_SIZE, header.sourceName.begin());
-    header.elementCount = PackedWord(bytes, 13);
-    header.unpackedSize = std::uint32_t{PackedWord(bytes, 15)} | (std::uint32_t{PackedWord(bytes, 17)} << 16);
+    header.elementCount = GfxReadWord(bytes, 13);
+    header.unpackedSize = std::uint32_t{GfxReadWord(bytes, 15)} | (std::uint32_t{GfxReadWord(bytes, 17)} << 16);
     return header;
 }
 
 constexpr std::array<std::uint8_t, PACKED_HEADER_SIZE> PackedHeaderToBytes(const PackedHeader& header) {
     std::array<std::uint8_t, PACKED_HEADER_SIZE> bytes{};
     std::copy(header.sourceName.begin(), header.sourceName.end(), bytes.begin());
-    bytes[13] = static_cast<std::uint8_t>(header.elementCount & 0xFF);
-    bytes[14] = static_cast<std::uint8_t>(header.elementCount >> 8);
-    for (std::size_t i = 0; i < 4; ++i) bytes[15 + i] = static_cast<std::uint8_t>(header.unpackedSize >> (8 * i));
+    GfxWriteWord(bytes, 13, header.elementCount);
+    GfxWriteWord(bytes, 15, static_cast<std::uint16_t>(header.unpackedSize & 0xFFFF));
+    GfxWriteWord(bytes, 17, static_cast<std::uint16_t>(header.unpackedSize >> 16));
     return bytes;
 }
 
 constexpr DecodeNode DecodeNodeFromBytes(std::span<const std::uint8_t, DECODE_NODE_SIZE> bytes) {
-    return {PackedWord(bytes, 0), PackedWord(bytes, 2), PackedWord(bytes, 4)};
+    return {GfxReadWord(bytes, 0), GfxReadWord(bytes, 2), GfxReadWord(bytes, 4)};
 }
 
 constexpr std::array<std::uint8_t, DECODE_NODE_SIZE> DecodeNodeToBytes(const DecodeNode& node) {
-    return {static_cast<std::uint8_t>(node.value & 0xFF),     static_cast<std::uint8_t>(node.value >> 8),
-            static_cast<std::uint8_t>(node.childOne & 0xFF),  static_cast<std::uint8_t>(node.childOne >> 8),
-            static_cast<std::uint8_t>(node.childZero & 0xFF), static_cast<std::uint8_t>(node.childZero >> 8)};
+    std::array<std::uint8_t, DECODE_NODE_SIZE> bytes{};
+    GfxWriteWord(bytes, 0, node.value);
+    GfxWriteWord(bytes, 2, node.childOne);
+    GfxWriteWord(bytes, 4, node.childZero);
+    return bytes;
 }

@@ -3,20 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
-namespace {
-
-std::string Format(const char* format, auto... values) {
-    const int length = std::snprintf(nullptr, 0, format, values...);
-    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, values...);
-    return text;
-}
-
-}  // namespace
+#include "assets/asset_format.h"
 
 std::string PackedMessage(const PackedProblem& problem, std::string_view path) {
     const std::string name(path);
@@ -26,24 +16,26 @@ std::string PackedMessage(const PackedProblem& problem, std::string_view path) {
     const auto c = static_cast<unsigned long>(problem.third);
     switch (problem.fault) {
         case PackedFault::kNone: return {};
-        case PackedFault::kOpen: return Format("Unable to open %s\n", p);
-        case PackedFault::kName: return Format("Unable to read original filename from %s\n", p);
-        case PackedFault::kElementCount: return Format("Unable to read number of array elements from %s\n", p);
-        case PackedFault::kByteCount: return Format("Unable to read original byte count from %s\n", p);
-        case PackedFault::kTable: return Format("Unable to read decode table from %s\n", p);
+        case PackedFault::kOpen: return AssetFormat("Unable to open %s\n", p);
+        case PackedFault::kName: return AssetFormat("Unable to read original filename from %s\n", p);
+        case PackedFault::kElementCount: return AssetFormat("Unable to read number of array elements from %s\n", p);
+        case PackedFault::kByteCount: return AssetFormat("Unable to read original byte count from %s\n", p);
+        case PackedFault::kTable: return AssetFormat("Unable to read decode table from %s\n", p);
         case PackedFault::kTooManyEntries:
-            return Format("Decode table of %lu entries in %s is more than the 520 the unpacker holds\n", a, p);
+            return AssetFormat("Decode table of %lu entries in %s is more than the 520 the unpacker holds\n", a, p);
         case PackedFault::kSizeOutOfRange:
-            return Format("Original byte count %lu in %s is outside 1 to 65535\n", a, p);
+            return AssetFormat("Original byte count %lu in %s is outside 1 to 65535\n", a, p);
         case PackedFault::kChildOutOfRange:
-            if (c == 0) return Format("Decode table entry %lu in %s points to entry %lu, but the table holds only its root\n", a, p, b);
-            return Format("Decode table entry %lu in %s points to entry %lu, outside entries 1 to %lu\n", a, p, b, c);
+            if (c == 0) return AssetFormat("Decode table entry %lu in %s points to entry %lu, but the table holds only its root\n", a, p, b);
+            return AssetFormat("Decode table entry %lu in %s points to entry %lu, outside entries 1 to %lu\n", a, p, b, c);
         case PackedFault::kCycle:
-            return Format("Decode table in %s loops: a walk from entry %lu comes back to it and never reaches a leaf\n", p, a);
+            return AssetFormat("Decode table in %s loops: a walk from entry %lu comes back to it and never reaches a leaf\n", p, a);
         case PackedFault::kStreamEnded:
-            return Format("Bit stream in %s ends after %lu of its %lu bytes\n", p, a, b);
+            return AssetFormat("Bit stream in %s ends after %lu of its %lu bytes\n", p, a, b);
         case PackedFault::kOutputTooSmall:
-            return Format("Original byte count %lu in %s is more than the %lu bytes of the buffer\n", a, p, b);
+            return AssetFormat("Original byte count %lu in %s is more than the %lu bytes of the buffer\n", a, p, b);
+        case PackedFault::kNoHeader:
+            return AssetFormat("No packed header was read from %s before its bit stream\n", p);
     }
     return {};
 }
@@ -76,34 +68,39 @@ TableCheck CheckDecodeTable(std::span<const DecodeNode> table) {
     // is a leaf: 0 comes back to the root and yields it, others lead on.
     if (table[0].IsLeaf() && table[0].childZero > n) return {{PackedFault::kChildOutOfRange, 0, table[0].childZero, n}};
 
-    // Depth-first from the root: an inner entry met again while it is still
-    // on the path is a loop. Height = longest walk, in steps, to a leaf.
+    // Depth-first from the root, one child at a time: an inner entry met
+    // again while it is still on the path is a loop. An entry is marked as
+    // on the path only while its own walk is searched, so one reached by two
+    // routes (a shared subtree) is no loop. Height = longest walk, in steps,
+    // to a leaf.
     enum : std::uint8_t { kUnseen, kOnPath, kDone };
     std::array<std::uint8_t, DECODE_TABLE_CAPACITY> mark{};
     std::array<std::uint32_t, DECODE_TABLE_CAPACITY> height{};
-    std::array<std::pair<std::uint16_t, bool>, DECODE_TABLE_CAPACITY> stack{};
+    struct Visit {
+        std::uint16_t entry;
+        std::uint8_t nextChild;  // 0 childOne, 1 childZero, 2 both searched
+    };
+    std::array<Visit, DECODE_TABLE_CAPACITY> stack{};
     std::size_t depth = 0;
-    stack[depth++] = {0, false};
+    stack[depth++] = {0, 0};
     mark[0] = kOnPath;
     while (depth > 0) {
-        auto& [k, expanded] = stack[depth - 1];
-        const DecodeNode& node = table[k];
-        if (!expanded) {
-            expanded = true;
-            for (const std::uint16_t child : {node.childOne, node.childZero}) {
-                if (table[child].IsLeaf() || mark[child] == kDone) continue;
-                if (mark[child] == kOnPath) return {{PackedFault::kCycle, child}};
-                mark[child] = kOnPath;
-                stack[depth++] = {child, false};  // an entry is on the path at most once, so this fits
-            }
+        Visit& visit = stack[depth - 1];
+        const DecodeNode& node = table[visit.entry];
+        if (visit.nextChild < 2) {
+            const std::uint16_t child = visit.nextChild++ == 0 ? node.childOne : node.childZero;
+            if (table[child].IsLeaf() || mark[child] == kDone) continue;
+            if (mark[child] == kOnPath) return {{PackedFault::kCycle, child}};
+            mark[child] = kOnPath;
+            stack[depth++] = {child, 0};  // the entries on the path are distinct, so this fits
             continue;
         }
         std::uint32_t h = 0;
         for (const std::uint16_t child : {node.childOne, node.childZero}) {
             h = std::max(h, table[child].IsLeaf() ? 1 : 1 + height[child]);
         }
-        height[k] = h;
-        mark[k] = kDone;
+        height[visit.entry] = h;
+        mark[visit.entry] = kDone;
         --depth;
     }
     return {{}, height[0]};
@@ -327,7 +324,7 @@ PackedLayout ParsePackedLayout(std::span<const std::uint8_t> file) {
     if (file.size() < 13) return fail({PackedFault::kName});
     if (file.size() < 15) return fail({PackedFault::kElementCount});
     // Checked in the order the unpacker reads: the count before the size.
-    if (const auto problem = CheckElementCount(PackedWord(file, 13)); !problem.Ok()) return fail(problem);
+    if (const auto problem = CheckElementCount(GfxReadWord(file, 13)); !problem.Ok()) return fail(problem);
     if (file.size() < PACKED_HEADER_SIZE) return fail({PackedFault::kByteCount});
     layout.header = PackedHeaderFromBytes(file.first<PACKED_HEADER_SIZE>());
     if (const auto problem = CheckUnpackedSize(layout.header.unpackedSize); !problem.Ok()) return fail(problem);

@@ -29,6 +29,7 @@ enum class PackedFault : std::uint8_t {
     kCycle,            // first: an entry from which a walk comes back to it
     kStreamEnded,      // first: bytes yielded, second: unpackedSize
     kOutputTooSmall,   // first: unpackedSize, second: the room the caller gave
+    kNoHeader,         // the bit stream step without a header step that gave 0
 };
 
 struct PackedProblem {

@@ -4,6 +4,7 @@
 #include <vector>
 
 PackedProblem ReadPackedHeaderStep(UnpackSession& session) {
+    session.headerRead = false;
     if (!session.stream.Open(session.path.c_str())) return {PackedFault::kOpen};
     const auto fail = [&](PackedProblem problem) {
         session.stream.Close();
@@ -36,10 +37,13 @@ PackedProblem ReadPackedHeaderStep(UnpackSession& session) {
     const TableCheck check = CheckDecodeTable(std::span(session.table).first(entries));
     if (!check.problem.Ok()) return fail(check.problem);
     session.maxCodeLength = check.maxCodeLength;
+    session.headerRead = true;
     return {};
 }
 
 PackedProblem DecodeBitsStep(UnpackSession& session) {
+    if (!session.headerRead) return {PackedFault::kNoHeader};
+    session.headerRead = false;
     // No walk is longer than the tree is deep, so the stream needs at most
     // this many bytes; a hostile file cannot make us read more.
     const std::size_t needed = (std::size_t{session.header.unpackedSize} * session.maxCodeLength + 7) / 8;

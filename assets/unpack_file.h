@@ -23,6 +23,7 @@ struct UnpackSession {
     PackedHeader header;
     std::array<DecodeNode, DECODE_TABLE_CAPACITY> table{};
     std::uint32_t maxCodeLength = 0;
+    bool headerRead = false;  // header and table checked, the stream at the bit stream
 };
 
 // Opens the file, seeks, reads and checks the header and the table. On
@@ -31,7 +32,8 @@ struct UnpackSession {
 PackedProblem ReadPackedHeaderStep(UnpackSession& session);
 
 // Decodes the bit stream into the output, from its byte 0, and closes the
-// stream.
+// stream. Refused unless the header step has just succeeded, so that no
+// unchecked table is ever walked.
 PackedProblem DecodeBitsStep(UnpackSession& session);
 
 // Both steps: unpacks the packed file found at (offset, origin) in path into

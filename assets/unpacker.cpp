@@ -26,6 +26,13 @@ std::uint16_t GfxReadPackedHeader() { return Report(ReadPackedHeaderStep(Unpacke
 std::uint16_t GfxDecodeBits() { return Report(DecodeBitsStep(Unpacker())); }
 
 std::uint16_t GfxUnpackFile(const char* path, std::uint8_t* output, std::int32_t offset, std::int16_t origin) {
+    // Nothing to open or nowhere to write: refused like a file that is not there.
+    const char* missing = path == nullptr ? "no file name" : output == nullptr ? "no output buffer" : nullptr;
+    if (missing != nullptr) {
+        std::printf("GfxUnpackFile: %s\n", missing);
+        std::fflush(stdout);
+        return 1;
+    }
     UnpackSession& session = Unpacker();
     session.path = path;
     session.output = output;

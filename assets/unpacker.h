@@ -7,7 +7,7 @@
 
 // Unpacks the packed file at (offset, origin) in path into output, which
 // must have room for its unpackedSize bytes. 0 when it was unpacked, 1 when
-// not (a message has been printed).
+// not (a message has been printed; a null path or output is refused so too).
 std::uint16_t GfxUnpackFile(const char* path, std::uint8_t* output, std::int32_t offset, std::int16_t origin);
 
 // The steps of GfxUnpackFile, called only by it, in this order. Each gives

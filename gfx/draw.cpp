@@ -33,24 +33,36 @@ std::optional<Visible> Clip(int x, int y, int w, int h) {
     return Visible{left, top, right - left, bottom - top, left - x, top - y};
 }
 
-// Opaque rows: one move each (memmove, as an image may lie in the buffer).
-void CopyRows(std::uint8_t* buffer, int x, int y, int w, int h, const std::uint8_t* image) {
+using RowOperation = void (*)(std::uint8_t* destination, const std::uint8_t* source, int count);
+
+// Hands each visible row of the image to Row(destination, source, bytes):
+// the image read at pitch w, the picture at pitch 320. Row is a template
+// argument and everything here is inlined: a sprite's rows are short, and a
+// call per row cost the masked copy a third of its speed.
+template <RowOperation Row>
+[[gnu::always_inline]] inline void ForEachVisibleRow(std::uint8_t* buffer, int x, int y, int w, int h,
+                                                     const std::uint8_t* image) {
     const auto visible = Clip(x, y, w, h);
     if (!visible) return;
     const auto* source = image + static_cast<std::size_t>(visible->skipRows) * w + visible->skipColumns;
     auto* destination = buffer + visible->row * GFX_WIDTH + visible->column;
     for (int r = 0; r < visible->height; ++r) {
-        std::memmove(destination, source, static_cast<std::size_t>(visible->width));
+        Row(destination, source, visible->width);
         source += w;
         destination += GFX_WIDTH;
     }
+}
+
+// Opaque rows: one move each (memmove, as an image may lie in the buffer).
+[[gnu::always_inline]] inline void CopyRow(std::uint8_t* destination, const std::uint8_t* source, int count) {
+    std::memmove(destination, source, static_cast<std::size_t>(count));
 }
 
 // Sixteen bytes at a time: a byte of the image that is not 0 replaces the
 // destination's, a 0 keeps it (the compiler's vector types: SSE2 on x86-64).
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 
-void MaskRow(std::uint8_t* destination, const std::uint8_t* source, int count) {
+[[gnu::always_inline]] inline void MaskRow(std::uint8_t* destination, const std::uint8_t* source, int count) {
     int i = 0;
     for (; i + 16 <= count; i += 16) {
         Bytes16 s;
@@ -63,18 +75,6 @@ void MaskRow(std::uint8_t* destination, const std::uint8_t* source, int count) {
     }
     for (; i < count; ++i) {
         if (source[i] != 0) destination[i] = source[i];
-    }
-}
-
-void MaskRows(std::uint8_t* buffer, int x, int y, int w, int h, const std::uint8_t* image) {
-    const auto visible = Clip(x, y, w, h);
-    if (!visible) return;
-    const auto* source = image + static_cast<std::size_t>(visible->skipRows) * w + visible->skipColumns;
-    auto* destination = buffer + visible->row * GFX_WIDTH + visible->column;
-    for (int r = 0; r < visible->height; ++r) {
-        MaskRow(destination, source, visible->width);
-        source += w;
-        destination += GFX_WIDTH;
     }
 }
 
@@ -92,45 +92,43 @@ void ShowRows(const std::uint8_t* buffer, int x, int y, int w, int h) {
 
 bool OnPicture(int x, int y) { return x >= 0 && x < GFX_WIDTH && y >= 0 && y < GFX_HEIGHT; }
 
+// The image copies: the checks, the one wait of a Synced form before the
+// first row, then the rows.
+template <RowOperation Row>
+[[gnu::always_inline]] inline void PutImage(const char* operation, bool synced, int x, int y, int w, int h, const std::uint8_t* image) {
+    auto* buffer = DrawingBuffer(operation);
+    Required(image, operation, "no image");
+    if (synced) GfxWaitRetrace();
+    ForEachVisibleRow<Row>(buffer, x, y, w, h, image);
+}
+
 }  // namespace
 
 void GfxPutImage(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, const std::uint8_t* image) {
-    auto* buffer = DrawingBuffer("GfxPutImage");
-    CopyRows(buffer, x, y, w, h, Required(image, "GfxPutImage", "no image"));
+    PutImage<CopyRow>("GfxPutImage", false, x, y, w, h, image);
 }
 
 void GfxPutImageSynced(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, const std::uint8_t* image) {
-    auto* buffer = DrawingBuffer("GfxPutImageSynced");
-    Required(image, "GfxPutImageSynced", "no image");
-    GfxWaitRetrace();
-    CopyRows(buffer, x, y, w, h, image);
+    PutImage<CopyRow>("GfxPutImageSynced", true, x, y, w, h, image);
 }
 
 void GfxPutImageMasked(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, const std::uint8_t* image) {
-    auto* buffer = DrawingBuffer("GfxPutImageMasked");
-    MaskRows(buffer, x, y, w, h, Required(image, "GfxPutImageMasked", "no image"));
+    PutImage<MaskRow>("GfxPutImageMasked", false, x, y, w, h, image);
 }
 
 void GfxPutImageMaskedSynced(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
                              const std::uint8_t* image) {
-    auto* buffer = DrawingBuffer("GfxPutImageMaskedSynced");
-    Required(image, "GfxPutImageMaskedSynced", "no image");
-    GfxWaitRetrace();
-    MaskRows(buffer, x, y, w, h, image);
+    PutImage<MaskRow>("GfxPutImageMaskedSynced", true, x, y, w, h, image);
 }
 
 // The 4-byte forms move whole rows as the opaque copy does: a row move is at
 // least as fast as 32-bit units, and any width is copied in full.
 void GfxPutImage4(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, const std::uint8_t* image) {
-    auto* buffer = DrawingBuffer("GfxPutImage4");
-    CopyRows(buffer, x, y, w, h, Required(image, "GfxPutImage4", "no image"));
+    PutImage<CopyRow>("GfxPutImage4", false, x, y, w, h, image);
 }
 
 void GfxPutImage4Synced(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, const std::uint8_t* image) {
-    auto* buffer = DrawingBuffer("GfxPutImage4Synced");
-    Required(image, "GfxPutImage4Synced", "no image");
-    GfxWaitRetrace();
-    CopyRows(buffer, x, y, w, h, image);
+    PutImage<CopyRow>("GfxPutImage4Synced", true, x, y, w, h, image);
 }
 
 void GfxShowRegion(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) {

@@ -21,6 +21,16 @@ inline constexpr std::size_t FONT_GLYPH_DATA_OFFSET = 90;
 // addressed by a 16-bit offset, so it holds at most this many bytes.
 inline constexpr std::uint32_t FONT_MAX_BLOCK_SIZE = 65'535;
 
+// Words in the asset files are stored low byte first.
+constexpr std::uint16_t GfxReadWord(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+constexpr void GfxWriteWord(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
 // A font in memory. The file's four bytes at offset 90 were a real-mode far
 // pointer (offset word, then segment word); a 64-bit address does not fit
 // them. So the record keeps those four bytes apart, exactly as read from a
@@ -44,9 +54,7 @@ constexpr std::uint32_t GfxFontBlockSize(const FontRecord& font) {
 
 // The 94 header bytes as a record; glyphData is left null.
 constexpr FontRecord GfxFontRecordFromBytes(std::span<const std::uint8_t, FONT_RECORD_SIZE> bytes) {
-    const auto word = [&](std::size_t at) {
-        return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-    };
+    const auto word = [&](std::size_t at) { return GfxReadWord(bytes, at); };
     FontRecord font;
     std::copy_n(bytes.begin(), font.reserved1.size(), font.reserved1.begin());
     font.glyphWidth = word(FONT_GLYPH_WIDTH_OFFSET);
@@ -60,10 +68,7 @@ constexpr FontRecord GfxFontRecordFromBytes(std::span<const std::uint8_t, FONT_R
 // The record as its 94 file bytes, words low byte first.
 constexpr std::array<std::uint8_t, FONT_RECORD_SIZE> GfxFontRecordToBytes(const FontRecord& font) {
     std::array<std::uint8_t, FONT_RECORD_SIZE> bytes{};
-    const auto put = [&](std::size_t at, std::uint16_t value) {
-        bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-        bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-    };
+    const auto put = [&](std::size_t at, std::uint16_t value) { GfxWriteWord(bytes, at, value); };
     std::copy(font.reserved1.begin(), font.reserved1.end(), bytes.begin());
     put(FONT_GLYPH_WIDTH_OFFSET, font.glyphWidth);
     put(FONT_GLYPH_HEIGHT_OFFSET, font.glyphHeight);
@@ -88,8 +93,10 @@ inline GfxFarAddress GfxFarAddressWords(const void* address) {
 
 // The four file bytes of a far address: offset word, then segment word.
 constexpr std::array<std::uint8_t, 4> GfxFarAddressBytes(GfxFarAddress address) {
-    return {static_cast<std::uint8_t>(address.offset & 0xFF), static_cast<std::uint8_t>(address.offset >> 8),
-            static_cast<std::uint8_t>(address.segment & 0xFF), static_cast<std::uint8_t>(address.segment >> 8)};
+    std::array<std::uint8_t, 4> bytes{};
+    GfxWriteWord(bytes, 0, address.offset);
+    GfxWriteWord(bytes, 2, address.segment);
+    return bytes;
 }
 
 // The character table: a renderer's font holds these 75 glyphs in this order.

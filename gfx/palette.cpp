@@ -34,20 +34,27 @@ std::optional<Span> RotatedSpan(std::uint16_t first, std::uint16_t last) {
     return Span{Low(first), Low(last)};
 }
 
-void RotateUp(std::uint16_t first, std::uint16_t last, GfxPalette& palette) {
-    if (const auto span = RotatedSpan(first, last)) {
-        auto* begin = palette.data() + span->first * 3;
-        auto* end = palette.data() + (span->last + 1) * 3;
-        std::rotate(begin, end - 3, end);  // the highest entry's colour goes to the lowest
-    }
+// How a cycle moves the span's colours one entry along, over its bytes.
+using Rotation = void (*)(std::uint8_t* begin, std::uint8_t* end);
+
+void RotateUp(std::uint8_t* begin, std::uint8_t* end) {
+    std::rotate(begin, end - 3, end);  // the highest entry's colour goes to the lowest
 }
 
-void RotateDown(std::uint16_t first, std::uint16_t last, GfxPalette& palette) {
+void RotateDown(std::uint8_t* begin, std::uint8_t* end) {
+    std::rotate(begin, begin + 3, end);  // the lowest entry's colour goes to the highest
+}
+
+// A cycle: the rotation of the span, then the range programmed, then for the
+// Synced forms the wait.
+void Cycle(const char* operation, Rotation rotate, bool synced, std::uint16_t first, std::uint16_t last,
+           GfxPalette* palette) {
+    auto& block = *Required(palette, operation, "no palette");
     if (const auto span = RotatedSpan(first, last)) {
-        auto* begin = palette.data() + span->first * 3;
-        auto* end = palette.data() + (span->last + 1) * 3;
-        std::rotate(begin, begin + 3, end);  // the lowest entry's colour goes to the highest
+        rotate(block.data() + span->first * 3, block.data() + (span->last + 1) * 3);
     }
+    SetRange(first, last, block);
+    if (synced) GfxWaitRetrace();
 }
 
 }  // namespace
@@ -96,27 +103,17 @@ void GfxSetPaletteRangeSynced(std::uint16_t first, std::uint16_t last, const Gfx
 }
 
 void GfxCyclePaletteForward(std::uint16_t first, std::uint16_t last, GfxPalette* palette) {
-    auto& block = *Required(palette, "GfxCyclePaletteForward", "no palette");
-    RotateUp(first, last, block);
-    SetRange(first, last, block);
+    Cycle("GfxCyclePaletteForward", RotateUp, false, first, last, palette);
 }
 
 void GfxCyclePaletteForwardSynced(std::uint16_t first, std::uint16_t last, GfxPalette* palette) {
-    auto& block = *Required(palette, "GfxCyclePaletteForwardSynced", "no palette");
-    RotateUp(first, last, block);
-    SetRange(first, last, block);
-    GfxWaitRetrace();
+    Cycle("GfxCyclePaletteForwardSynced", RotateUp, true, first, last, palette);
 }
 
 void GfxCyclePaletteBackward(std::uint16_t first, std::uint16_t last, GfxPalette* palette) {
-    auto& block = *Required(palette, "GfxCyclePaletteBackward", "no palette");
-    RotateDown(first, last, block);
-    SetRange(first, last, block);
+    Cycle("GfxCyclePaletteBackward", RotateDown, false, first, last, palette);
 }
 
 void GfxCyclePaletteBackwardSynced(std::uint16_t first, std::uint16_t last, GfxPalette* palette) {
-    auto& block = *Required(palette, "GfxCyclePaletteBackwardSynced", "no palette");
-    RotateDown(first, last, block);
-    SetRange(first, last, block);
-    GfxWaitRetrace();
+    Cycle("GfxCyclePaletteBackwardSynced", RotateDown, true, first, last, palette);
 }

@@ -89,6 +89,8 @@ void HidePicture();
 void SetEquipmentWord(std::uint16_t word);
 void SetFarFreeBytes(std::uint32_t bytes);
 PcCursorPos ConsoleCursor();
+// Whether a field is being edited (PcSetTextEntry).
+bool TextEntryActive();
 bool DisplayTaken();
 
 }  // namespace pc_detail

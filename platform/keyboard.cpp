@@ -13,11 +13,17 @@ namespace {
 // A wait wakes now and then even without a key, so that what a signal
 // handler only noted (a resize) is never left lying for long.
 constexpr int kWakeMs = 250;
+// A program that spent this long between two polls (drawing, a delay, a
+// frame wait) is busy, not idle; a bare polling loop comes back in microseconds.
+constexpr auto kBusyBetweenPolls = std::chrono::microseconds(250);
 
 }  // namespace
 
 Keyboard::Keyboard(std::vector<std::unique_ptr<KeySource>> sources, Options options)
-    : sources_(std::move(sources)), hungUp_(sources_.size(), false), options_(std::move(options)) {}
+    : sources_(std::move(sources)),
+      hungUp_(sources_.size(), false),
+      options_(std::move(options)),
+      idleWaitMs_(options_.idleWaitMs) {}
 
 bool Keyboard::Poll() {
     if (buffer_.empty()) TakeFromUnwaitable();
@@ -27,9 +33,17 @@ bool Keyboard::Poll() {
         // their descriptors say something came. The first poll that finds
         // nothing returns at once, so that what the program does next (its
         // first screen, say) is not held back; the ones after it yield.
-        Gather(pollFoundNothing_ ? options_.idleWaitMs : 0, false);
+        if (pollFoundNothing_ && std::chrono::steady_clock::now() - lastPollEnd_ > kBusyBetweenPolls) {
+            idleWaitMs_ = options_.idleWaitMs;
+        }
+        Gather(pollFoundNothing_ ? idleWaitMs_ : 0, false);
+        if (pollFoundNothing_ && options_.idleWaitLimitMs > options_.idleWaitMs) {
+            idleWaitMs_ = std::min(std::max(idleWaitMs_ * 2, 1), options_.idleWaitLimitMs);
+        }
     }
     pollFoundNothing_ = buffer_.empty();
+    if (!pollFoundNothing_) idleWaitMs_ = options_.idleWaitMs;
+    lastPollEnd_ = std::chrono::steady_clock::now();
     return !buffer_.empty();
 }
 
@@ -42,6 +56,7 @@ std::uint8_t Keyboard::Wait() {
     const auto byte = buffer_.front();
     buffer_.pop_front();
     pollFoundNothing_ = false;
+    idleWaitMs_ = options_.idleWaitMs;
     return byte;
 }
 

@@ -3,6 +3,7 @@
 // keys in the order they arrived.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,6 +20,11 @@ public:
         // How long a poll that finds no key gives the processor away, so
         // that a program polling in a loop costs next to nothing.
         int idleWaitMs = 5;
+        // Polled again and again with nothing else happening, the wait
+        // doubles up to this, as DOS idle detection gave an idle program
+        // less and less time; a key still ends the wait at once. No longer
+        // than idleWaitMs: the wait stays as it is.
+        int idleWaitLimitMs = 0;
         // Called when the program reads a key (or, with pollEndsToo, polls)
         // and every source has ended, so none can ever come. It must not
         // return: it throws or ends the program.
@@ -53,6 +59,8 @@ private:
     Options options_;
     std::deque<std::uint8_t> buffer_;
     bool pollFoundNothing_ = false;
+    int idleWaitMs_ = 0;
+    std::chrono::steady_clock::time_point lastPollEnd_{};
 };
 
 }  // namespace pc_detail

@@ -28,6 +28,7 @@ struct PcState {
     std::uint16_t equipmentWord = EQUIPMENT_COLOUR_80X25;
     bool acquired = false;
     bool released = false;
+    bool textEntry = false;
     PcCodePageId codePage = PcCodePageId::k850;
     std::uint32_t farBudget = PC_FAR_MEMORY_BUDGET;
     std::uint32_t farInUse = 0;
@@ -175,6 +176,12 @@ std::uint8_t PcReadKey() {
     Sync();
     return backend.Keys().Wait();
 }
+
+void PcSetTextEntry(bool editing) { pc_detail::State().textEntry = editing; }
+
+namespace pc_detail {
+bool TextEntryActive() { return State().textEntry; }
+}  // namespace pc_detail
 
 void PcToneOn(std::uint16_t hertz) { ActiveBackend().Sound().ToneOn(hertz); }
 void PcToneOff() { ActiveBackend().Sound().ToneOff(); }

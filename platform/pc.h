@@ -47,6 +47,9 @@ void PcMoveCursor(int x, int y);
 // without echo; an extended key gives 0 and then its scan code.
 int PcKeyAvailable();
 std::uint8_t PcReadKey();
+// A field is being edited (set on entry, cleared on exit): text pasted into
+// the terminal is typed into it; at any other time a paste does nothing.
+void PcSetTextEntry(bool editing);
 
 // PC speaker.
 void PcToneOn(std::uint16_t hertz);

@@ -206,6 +206,13 @@ private:
 
 void KQ_EditField(std::int16_t maxLength, const char* allowed, char* text) {
     if (!text) return;
+    // Text pasted into the terminal is typed into the field while it is edited.
+    struct TextEntry {
+        TextEntry() { PcSetTextEntry(true); }
+        ~TextEntry() { PcSetTextEntry(false); }
+        TextEntry(const TextEntry&) = delete;
+        TextEntry& operator=(const TextEntry&) = delete;
+    } entry;
     try {
         FieldEditor editor(maxLength, allowed ? std::string_view(allowed) : std::string_view(), text);
         editor.Run();

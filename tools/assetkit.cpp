@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -34,6 +35,11 @@ int Fail(const std::string& message) {
 
 // A regular file's bytes, at most limit of them; nullopt after a complaint.
 std::optional<Bytes> ReadFile(const std::string& path, std::size_t limit, std::size_t offset = 0) {
+    // A directory opens as a stream but has no bytes to give (its size reads as the largest offset).
+    if (std::error_code error; std::filesystem::is_directory(path, error)) {
+        Fail(path + ": a directory, not a file");
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Fail(path + ": cannot open");

@@ -92,8 +92,9 @@ void DrawForm(const Child& c, char fill) {
     c.Say("step first full screen, with the takeover|2000");
 
     c.Wait();
-    for (int i = 0; i < 100; ++i) PcKeyAvailable();
-    c.Say("step 100 polls with nothing changed|0");
+    // Idle polls wait longer each time (up to a quarter of a second): a few suffice.
+    for (int i = 0; i < 10; ++i) PcKeyAvailable();
+    c.Say("step 10 polls with nothing changed|0");
 
     c.Wait();
     c.Put(34, 9, "Hello world!", 0x70);

@@ -68,8 +68,13 @@ ScreenWriter::ScreenWriter(ScreenCaps caps, GlyphSource glyphOf) : caps_(std::mo
                        &caps_.setBackground, &caps_.exitAttributes, &caps_.bold, &caps_.blink, &caps_.reverse,
                        &caps_.underline, &caps_.hideCursor, &caps_.showCursor, &caps_.veryVisibleCursor,
                        &caps_.setCursorStyle, &caps_.resetCursorStyle, &caps_.enterAcs, &caps_.exitAcs}) {
-        // Padding is for tputs; the bytes here go straight out.
-        if (text->find("$<") != std::string::npos) *text = TermParam(*text);
+        // Padding is for tputs; the bytes here go straight out. Only the
+        // padding goes: the parameters are filled in at each use.
+        for (auto at = text->find("$<"); at != std::string::npos; at = text->find("$<", at)) {
+            const auto end = text->find('>', at);
+            if (end == std::string::npos) break;
+            text->erase(at, end + 1 - at);
+        }
         if (AsksForAnswer(*text) || AsksForAnswer(TermParam(*text, {1, 1}))) text->clear();
     }
     if (caps_.colours < 0) caps_.colours = 0;

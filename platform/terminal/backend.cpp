@@ -13,11 +13,21 @@
 
 namespace pc_detail {
 
+namespace {
+
+// An idle program's polls wait up to this long; a key or a resize ends the
+// wait at once.
+constexpr int kIdlePollLimitMs = 250;
+
+}  // namespace
+
 std::unique_ptr<Backend> MakeTerminalBackend(const AddPicture& addPicture) {
     auto session = std::make_shared<TerminalSession>();
     Backend::Parts parts;
     parts.text = MakeTerminalDisplay(session);
     parts.keys.push_back(MakeTerminalKeys(session));
+    parts.keys.push_back(MakeTerminalResizes(session));
+    parts.keyboard.idleWaitLimitMs = kIdlePollLimitMs;
     parts.speaker = MakeSoundSpeaker([session] { session->Bell(); });
     parts.clock = MakeRealClock();
     parts.end = MakeRealProcessEnd();

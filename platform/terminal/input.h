@@ -1,5 +1,6 @@
-// The terminal's key input: curses reads the terminal's key sequences, and
-// each key becomes the PC key bytes that PcReadKey gives.
+// The terminal's key input: the tty's bytes read whole (characters, control
+// sequences, bracketed pastes) and turned into the PC key bytes that
+// PcReadKey gives; and the terminal's resizes, which wake a wait as a key does.
 #pragma once
 
 #include <memory>
@@ -10,5 +11,8 @@
 namespace pc_detail {
 
 std::unique_ptr<KeySource> MakeTerminalKeys(std::shared_ptr<TerminalSession> session);
+// Readable when the terminal was resized; taking its keys redraws for the new
+// size and gives no key.
+std::unique_ptr<KeySource> MakeTerminalResizes(std::shared_ptr<TerminalSession> session);
 
 }  // namespace pc_detail

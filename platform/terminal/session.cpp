@@ -2,41 +2,86 @@
 
 #include <curses.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <term.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <clocale>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/process_end.h"
-#include "platform/terminal/terminal_map.h"
 #include "platform/terminal/tty.h"
 
 namespace pc_detail {
 namespace {
 
 // What the emergency restore writes to give the terminal back: computed
-// while taking the terminal over, because a signal handler may not call
-// into curses.
+// while taking the terminal over, because a signal handler may only write
+// bytes it already has.
 struct EmergencyBytes {
     std::array<char, 512> bytes{};
     std::size_t length = 0;
     struct termios userModes {};
     int fd = -1;
+    // Taking the terminal again after a suspension.
+    std::array<char, 256> enter{};
+    std::size_t enterLength = 0;
+    struct termios programModes {};
 };
 EmergencyBytes g_emergency;
 volatile std::sig_atomic_t g_terminalTaken = 0;
+volatile std::sig_atomic_t g_resizeFd = -1;
 
 void GiveTerminalBackNow() {
     if (g_terminalTaken == 0) return;
     g_terminalTaken = 0;
     WriteAll(g_emergency.fd, g_emergency.bytes.data(), g_emergency.length);
     ::tcsetattr(g_emergency.fd, TCSANOW, &g_emergency.userModes);
+}
+
+void NoteResize(int) {
+    const int saved = errno;
+    const char byte = 'r';
+    // A full pipe already says that a resize came.
+    if (g_resizeFd >= 0 && ::write(g_resizeFd, &byte, 1) < 0) {
+    }
+    errno = saved;
+}
+
+// Ctrl-Z: the terminal is given back while the program is stopped, and
+// taken again, drawn anew, when it continues.
+void Suspend(int) {
+    const int saved = errno;
+    const bool wasTaken = g_terminalTaken != 0;
+    GiveTerminalBackNow();
+    struct sigaction ours {};
+    ::sigaction(SIGTSTP, nullptr, &ours);
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::kill(::getpid(), SIGTSTP);  // stops here until continued
+    ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    if (wasTaken) {
+        ::tcsetattr(g_emergency.fd, TCSADRAIN, &g_emergency.programModes);
+        WriteAll(g_emergency.fd, g_emergency.enter.data(), g_emergency.enterLength);
+        g_terminalTaken = 1;
+        const char byte = 's';
+        // The same wake as a resize: the screen is drawn anew.
+        if (g_resizeFd >= 0 && ::write(g_resizeFd, &byte, 1) < 0) {
+        }
+    }
+    errno = saved;
 }
 
 TerminalSession* g_session = nullptr;
@@ -50,54 +95,135 @@ void ShutDownAtExit() {
     std::exit(1);
 }
 
-}  // namespace
-
 bool Usable(const char* capability) { return capability != nullptr && capability != reinterpret_cast<const char*>(-1); }
 
+// A string capability as it may be sent: empty where the terminal lacks it,
+// and where the entry has it ask for an answer, which would come after the
+// program had gone.
 std::string Capability(const char* name) {
     const char* value = tigetstr(name);
-    return Usable(value) ? std::string(value) : std::string();
+    if (!Usable(value) || pc_ansi::AsksForAnswer(value)) return {};
+    // Padding ($<5>, $<2*/>) is for tputs on slow serial lines; the bytes
+    // here go straight out, parameters still to be filled in.
+    std::string text(value);
+    for (auto at = text.find("$<"); at != std::string::npos; at = text.find("$<", at)) {
+        const auto end = text.find('>', at);
+        if (end == std::string::npos) break;
+        text.erase(at, end + 1 - at);
+    }
+    return text;
 }
 
-void TerminalSession::ScreenDeleter::operator()(screen* opened) const { delscreen(opened); }
+// The screen writer's view of the terminal that setupterm loaded, in the
+// locale's encoding.
+pc_ansi::ScreenCaps CapsFromTerminfo(bool utf8) {
+    pc_ansi::ScreenCaps caps;
+    const int colours = tigetnum("colors");
+    const bool setsColours = Usable(tigetstr("setaf")) && Usable(tigetstr("setab"));
+    caps.colours = setsColours && colours > 0 ? colours : 0;
+    caps.backColourErase = tigetflag("bce") > 0;
+    caps.autoMargins = tigetflag("am") > 0;
+    caps.newlineGlitch = tigetflag("xenl") > 0;
+    caps.utf8 = utf8;
+    if (utf8) {
+        caps.cellWidth = [](char32_t character) { return ::wcwidth(static_cast<wchar_t>(character)); };
+    } else {
+        caps.encode = [](char32_t character) -> std::optional<std::string> {
+            std::array<char, MB_LEN_MAX> bytes{};
+            std::mbstate_t state{};
+            const std::size_t length = std::wcrtomb(bytes.data(), static_cast<wchar_t>(character), &state);
+            if (length == static_cast<std::size_t>(-1) || length == 0) return std::nullopt;
+            return std::string(bytes.data(), length);
+        };
+    }
+    struct Entry {
+        std::string pc_ansi::ScreenCaps::*field;
+        const char* name;
+    };
+    static constexpr std::array<Entry, 34> kStrings = {{
+        {&pc_ansi::ScreenCaps::cursorAddress, "cup"},
+        {&pc_ansi::ScreenCaps::carriageReturn, "cr"},
+        {&pc_ansi::ScreenCaps::cursorRight, "cuf"},
+        {&pc_ansi::ScreenCaps::cursorLeft, "cub"},
+        {&pc_ansi::ScreenCaps::cursorUp, "cuu"},
+        {&pc_ansi::ScreenCaps::cursorDown, "cud"},
+        {&pc_ansi::ScreenCaps::cursorRight1, "cuf1"},
+        {&pc_ansi::ScreenCaps::cursorLeft1, "cub1"},
+        {&pc_ansi::ScreenCaps::cursorUp1, "cuu1"},
+        {&pc_ansi::ScreenCaps::cursorDown1, "cud1"},
+        {&pc_ansi::ScreenCaps::columnAddress, "hpa"},
+        {&pc_ansi::ScreenCaps::rowAddress, "vpa"},
+        {&pc_ansi::ScreenCaps::clearScreen, "clear"},
+        {&pc_ansi::ScreenCaps::eraseCharacters, "ech"},
+        {&pc_ansi::ScreenCaps::repeatCharacter, "rep"},
+        {&pc_ansi::ScreenCaps::insertCharacter, "ich"},
+        {&pc_ansi::ScreenCaps::insertCharacter1, "ich1"},
+        {&pc_ansi::ScreenCaps::enterInsert, "smir"},
+        {&pc_ansi::ScreenCaps::exitInsert, "rmir"},
+        {&pc_ansi::ScreenCaps::setForeground, "setaf"},
+        {&pc_ansi::ScreenCaps::setBackground, "setab"},
+        {&pc_ansi::ScreenCaps::exitAttributes, "sgr0"},
+        {&pc_ansi::ScreenCaps::bold, "bold"},
+        {&pc_ansi::ScreenCaps::blink, "blink"},
+        {&pc_ansi::ScreenCaps::reverse, "rev"},
+        {&pc_ansi::ScreenCaps::underline, "smul"},
+        {&pc_ansi::ScreenCaps::hideCursor, "civis"},
+        {&pc_ansi::ScreenCaps::showCursor, "cnorm"},
+        {&pc_ansi::ScreenCaps::veryVisibleCursor, "cvvis"},
+        {&pc_ansi::ScreenCaps::setCursorStyle, "Ss"},
+        {&pc_ansi::ScreenCaps::resetCursorStyle, "Se"},
+        {&pc_ansi::ScreenCaps::enterAcs, "smacs"},
+        {&pc_ansi::ScreenCaps::exitAcs, "rmacs"},
+        {&pc_ansi::ScreenCaps::acsChars, "acsc"},
+    }};
+    for (const auto& entry : kStrings) caps.*entry.field = Capability(entry.name);
+    if (caps.carriageReturn.empty()) caps.carriageReturn = "\r";
+    return caps;
+}
+
+}  // namespace
 
 TerminalSession::~TerminalSession() {
     ShutDown();
     if (g_session == this) g_session = nullptr;
 }
 
-bool TerminalSession::Take() {
-    if (taken_) return false;
-    if (!screen_) {
-        Open();
-        return true;
-    }
+void TerminalSession::Take() {
+    if (taken_) return;
+    if (!opened_) Open();
+    ::tcsetattr(tty_.Get(), TCSADRAIN, &programModes_);
+    Write(enter_);
     g_terminalTaken = 1;
     taken_ = true;
-    // The next refresh brings curses back: program modes, alternate screen,
-    // keypad; everything is drawn anew.
-    clearok(curscr, TRUE);
-    return false;
+    if (whenTaken_) whenTaken_();
 }
 
 void TerminalSession::GiveBack() {
     if (!taken_) return;
-    endwin();  // leaves the alternate screen, restores the user's modes and cursor
-    if (cursorStyleSent_) WriteAll(tty_.Get(), cursorStyleReset_.data(), cursorStyleReset_.size());
-    cursorStyleSent_ = false;
+    std::string out = leave_ ? leave_() : std::string();
+    out += exit_;
+    Write(out);
+    ::tcsetattr(tty_.Get(), TCSADRAIN, &userModes_);
     taken_ = false;
     g_terminalTaken = 0;
 }
 
+void TerminalSession::Write(std::string_view bytes) {
+    if (!bytes.empty() && tty_.Valid()) WriteAll(tty_.Get(), bytes.data(), bytes.size());
+}
+
 void TerminalSession::Resized() {
-    if (whenResized_) whenResized_();
+    std::array<char, 64> drained{};
+    bool came = false;
+    while (resizeRead_.Valid() && ::read(resizeRead_.Get(), drained.data(), drained.size()) > 0) came = true;
+    if (came && taken_ && whenResized_) whenResized_();
 }
 
 void TerminalSession::Bell() {
-    if (taken_) {
-        beep();
-    } else if (tty_.Valid()) {
+    if (tty_.Valid()) {
         WriteAll(tty_.Get(), "\a", 1);
+    } else if (const UniqueFd tty(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC)); tty.Valid()) {
+        WriteAll(tty.Get(), "\a", 1);
     }
 }
 
@@ -111,58 +237,60 @@ void TerminalSession::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     GiveBack();
-    if (everTaken_) EndOnFreshLine();
+    if (opened_) EndOnFreshLine();
 }
 
 void TerminalSession::Open() {
-    UseUtf8Locale();
+    // The locale's own encoding, whatever it is: a terminal that is not UTF-8
+    // gets its own characters, not bytes it would show as junk.
+    std::setlocale(LC_CTYPE, "");
     UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!tty.Valid()) Fail(std::string("/dev/tty: ") + std::strerror(errno));
-    struct termios userModes {};
-    if (::tcgetattr(tty.Get(), &userModes) != 0) Fail(std::string("/dev/tty: ") + std::strerror(errno));
+    if (::tcgetattr(tty.Get(), &userModes_) != 0) Fail(std::string("/dev/tty: ") + std::strerror(errno));
     const char* type = std::getenv("TERM");
     if (type == nullptr || *type == '\0') Fail("TERM is not set");
-    {
-        // Checked on its own first: curses would end the program with a
-        // message of its own on a terminal type it cannot use.
-        int status = 0;
-        if (setupterm(type, tty.Get(), &status) != OK) Fail(std::string("unknown terminal type '") + type + "'");
-        const bool addressable = Usable(tigetstr("cup")) && tigetflag("hc") <= 0;
-        del_curterm(cur_term);
-        if (!addressable) Fail(std::string("terminal type '") + type + "' cannot place the cursor");
+    int status = 0;
+    if (setupterm(type, tty.Get(), &status) != OK) Fail(std::string("unknown terminal type '") + type + "'");
+    if (!Usable(tigetstr("cup")) || tigetflag("hc") > 0) {
+        Fail(std::string("terminal type '") + type + "' cannot place the cursor");
     }
-    const int streamFd = ::fcntl(tty.Get(), F_DUPFD_CLOEXEC, 0);
-    std::unique_ptr<std::FILE, FileCloser> stream(streamFd >= 0 ? ::fdopen(streamFd, "r+") : nullptr);
-    if (!stream) {
-        if (streamFd >= 0) ::close(streamFd);
-        Fail(std::string("/dev/tty: ") + std::strerror(errno));
-    }
+    const char* codeset = nl_langinfo(CODESET);
+    encoding_ = TerminalEncodingOf(codeset);
+    caps_ = CapsFromTerminfo(encoding_ == TerminalEncoding::kUtf8);
+    // enacs readies the line-drawing set where the terminal needs it.
+    enter_ = Capability("smcup") + Capability("enacs") + Capability("smkx") + "\x1b[?2004h";
+    exit_ = "\x1b[?2004l" + Capability("rmkx") + Capability("rmcup");
+    programModes_ = ProgramModes(userModes_);
 
-    CatchEndingSignals();  // before curses, so that it leaves these signals to us
-    AddEmergencyRestore(GiveTerminalBackNow);
-    g_emergency.fd = tty.Get();
-    g_emergency.userModes = userModes;
-    g_terminalTaken = 1;
-    SCREEN* opened = newterm(type, stream.get(), stream.get());
-    if (opened == nullptr) {
-        g_terminalTaken = 0;
-        Fail(std::string("cannot start terminal type '") + type + "'");
-    }
+    std::array<int, 2> pipe{-1, -1};
+    if (::pipe2(pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) Fail(std::string("pipe: ") + std::strerror(errno));
+    resizeRead_ = UniqueFd(pipe[0]);
+    resizeWrite_ = UniqueFd(pipe[1]);
     tty_ = std::move(tty);
-    stream_ = std::move(stream);
-    screen_.reset(opened);
-    taken_ = true;
-    everTaken_ = true;
-    g_session = this;
 
-    cbreak();  // keys unbuffered, yet Ctrl-C still interrupts
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    if (StopFlowControl(tty_.Get())) def_prog_mode();
-    for (const auto& setUp : whenOpened_) setUp();
-    SetUpCursorStyles();
+    CatchEndingSignals();
+    AddEmergencyRestore(GiveTerminalBackNow);
+    g_emergency.fd = tty_.Get();
+    g_emergency.userModes = userModes_;
     PrepareEmergencyRestore();
+    g_resizeFd = resizeWrite_.Get();
+    struct sigaction resize {};
+    resize.sa_handler = NoteResize;
+    resize.sa_flags = SA_RESTART;
+    sigemptyset(&resize.sa_mask);
+    ::sigaction(SIGWINCH, &resize, nullptr);
+    // Where the program chose how to treat a suspend (ignored, say), that
+    // choice stands.
+    struct sigaction suspend {};
+    if (::sigaction(SIGTSTP, nullptr, &suspend) == 0 && suspend.sa_handler == SIG_DFL) {
+        suspend.sa_handler = Suspend;
+        suspend.sa_flags = SA_RESTART;
+        sigemptyset(&suspend.sa_mask);
+        ::sigaction(SIGTSTP, &suspend, nullptr);
+    }
+
+    opened_ = true;
+    g_session = this;
     static bool hooked = false;
     if (!hooked) {
         hooked = true;
@@ -170,37 +298,38 @@ void TerminalSession::Open() {
     }
 }
 
-void TerminalSession::SetUpCursorStyles() {
-    cursorStyleSet_ = Capability("Ss");
-    cursorStyleReset_.clear();
-    if (cursorStyleSet_.empty()) return;
-    // Where styles are DECSCUSR, style 0 asks for the user's own style,
-    // which is what giving the terminal back means; Se often names a fixed
-    // style instead.
-    if (cursorStyleSet_.starts_with("\x1b[") && cursorStyleSet_.ends_with(" q")) {
-        cursorStyleReset_ = "\x1b[0 q";
-    } else {
-        cursorStyleReset_ = Capability("Se");
-    }
-}
-
 void TerminalSession::PrepareEmergencyRestore() {
-    std::string restore;
-    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) restore += Capability(name);
-    restore += cursorStyleReset_;
+    std::string restore = Capability("sgr0") + Capability("rmacs") + Capability("cnorm");
+    // Where styles are DECSCUSR, style 0 is the user's own.
+    const auto& style = caps_.setCursorStyle;
+    if (!style.empty()) restore += style.starts_with("\x1b[") && style.ends_with(" q") ? "\x1b[0 q" : caps_.resetCursorStyle;
+    restore += exit_;
     const auto length = std::min(restore.size(), g_emergency.bytes.size());
     std::memcpy(g_emergency.bytes.data(), restore.data(), length);
     g_emergency.length = length;
+    const auto enterLength = std::min(enter_.size(), g_emergency.enter.size());
+    std::memcpy(g_emergency.enter.data(), enter_.data(), enterLength);
+    g_emergency.enterLength = enterLength;
+    g_emergency.programModes = programModes_;
 }
 
+// The shell's prompt starts on a fresh line without asking the terminal
+// where its cursor is (an answer that comes late lands in the shell's
+// input): a line's worth of blanks wraps only when the cursor is not at the
+// start of a line, then CR and erase to the end of the line.
 void TerminalSession::EndOnFreshLine() {
     std::fflush(stdout);
-    if (!tty_.Valid() || ::isatty(STDOUT_FILENO) == 0) return;
-    const auto column = CursorColumn(tty_.Get());
-    if (column && *column > 1) {
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
-    }
+    if (!tty_.Valid() || !StdoutIsControllingTerminal()) return;
+    const auto size = SizeOf(tty_.Get());
+    if (!size || !caps_.autoMargins) return;
+    // Without the newline glitch the last column wraps at once, so one blank
+    // fewer reaches it.
+    const int blanks = caps_.newlineGlitch ? size->width : size->width - 1;
+    std::string out(static_cast<std::size_t>(std::max(blanks, 0)), ' ');
+    out += caps_.carriageReturn;
+    const std::string erase = Capability("el");
+    out += erase.empty() ? std::string("\x1b[K") : erase;
+    Write(out);
 }
 
 bool TerminalHasColours() {
@@ -211,13 +340,11 @@ bool TerminalHasColours() {
     int status = 0;
     if (setupterm(type, tty.Get(), &status) != OK) return false;
     const int colours = tigetnum("colors");
-    const int pairs = tigetnum("pairs");
-    const bool foreground = Usable(tigetstr("setaf")) || Usable(tigetstr("setf"));
-    const bool background = Usable(tigetstr("setab")) || Usable(tigetstr("setb"));
+    const bool foreground = Usable(tigetstr("setaf"));
+    const bool background = Usable(tigetstr("setab"));
     del_curterm(cur_term);
-    // As the display will find them: eight colours at least, and a pair for
-    // each foreground and background.
-    return colours >= 8 && pairs >= ColourPairCount(colours) && foreground && background;
+    // As the display will find them: eight colours at least, set by number.
+    return colours >= 8 && foreground && background;
 }
 
 }  // namespace pc_detail

@@ -1,19 +1,19 @@
-// The user's terminal under curses, from the first take-over to the end:
-// opened on /dev/tty so that standard output may go elsewhere, and always
-// given back as the user had it, on release, at exit and, through the
-// process end's emergency restore, on the signals that end a program. The
-// terminal's display and key input share one session.
+// The user's terminal from the first take-over to the end: opened on
+// /dev/tty so that standard output may go elsewhere, its capabilities read
+// from terminfo, and always given back as the user had it, on release, at
+// exit and, through the process end's emergency restore, on the signals that
+// end a program. The terminal's display and key input share one session.
 #pragma once
 
-#include <cstdio>
+#include <termios.h>
+
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "platform/ansi/input.h"
+#include "platform/ansi/screen_caps.h"
 #include "platform/unique_fd.h"
-
-struct screen;
 
 namespace pc_detail {
 
@@ -25,25 +25,38 @@ public:
     TerminalSession& operator=(const TerminalSession&) = delete;
 
     // Takes the terminal over, opening it the first time; a terminal that
-    // cannot be used ends the program with a message and status 1. True
-    // when it was opened just now.
-    bool Take();
+    // cannot be used ends the program with a message and status 1.
+    void Take();
     // Gives the terminal back to the user as it was before Take.
     void GiveBack();
     bool Taken() const { return taken_; }
     int Fd() const { return tty_.Get(); }
 
-    // What a part does once the terminal is open (colours, key sequences).
-    void WhenOpened(std::function<void()> setUp) { whenOpened_.push_back(std::move(setUp)); }
-    // The terminal changed its size; told by the key input, which curses
-    // tells, and passed on to the display.
+    // What the terminal can do, known once it is open.
+    const pc_ansi::ScreenCaps& Caps() const { return caps_; }
+    TerminalEncoding Encoding() const { return encoding_; }
+
+    // Sends bytes to the terminal as they are.
+    void Write(std::string_view bytes);
+
+    // The display's part of taking over and giving back: called after the
+    // terminal is taken, and for the bytes that reset what it drew.
+    void WhenTaken(std::function<void()> follow) { whenTaken_ = std::move(follow); }
+    void WhenGivingBack(std::function<std::string()> leave) { leave_ = std::move(leave); }
+
+    // The terminal changed its size: readable when a resize came (a
+    // self-pipe written by the SIGWINCH handler); Resized() drains it and
+    // tells the display.
+    int ResizeFd() const { return resizeRead_.Get(); }
     void WhenResized(std::function<void()> follow) { whenResized_ = std::move(follow); }
     void Resized();
 
-    // The terminal's sequence that sets a cursor style (DECSCUSR-like), or
-    // empty; the display sends it, and once sent, giving back resets it.
-    const std::string& CursorStyleSet() const { return cursorStyleSet_; }
-    void CursorStyleSent() { cursorStyleSent_ = true; }
+    // Keys are held back while the terminal is too small to show the screen.
+    void HoldKeys(bool hold) { keysHeld_ = hold; }
+    bool KeysHeld() const { return keysHeld_; }
+    // The terminal hung up: no key can come from it again.
+    void HungUp() { hungUp_ = true; }
+    bool IsHungUp() const { return hungUp_; }
 
     // The bell, on the terminal whether taken over or not.
     void Bell();
@@ -55,33 +68,27 @@ public:
 
 private:
     void Open();
-    void SetUpCursorStyles();
     void PrepareEmergencyRestore();
     void EndOnFreshLine();
 
-    struct FileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    struct ScreenDeleter {
-        void operator()(screen* opened) const;
-    };
-
     UniqueFd tty_;
-    std::unique_ptr<std::FILE, FileCloser> stream_;
-    std::unique_ptr<screen, ScreenDeleter> screen_;
+    UniqueFd resizeRead_;
+    UniqueFd resizeWrite_;
+    struct termios userModes_ {};
+    struct termios programModes_ {};
+    pc_ansi::ScreenCaps caps_;
+    TerminalEncoding encoding_ = TerminalEncoding::kAscii;
+    std::string enter_;  // alternate screen, keypad transmit, bracketed paste
+    std::string exit_;   // the same undone
+    bool opened_ = false;
     bool taken_ = false;
-    bool everTaken_ = false;
     bool shutDown_ = false;
-    std::string cursorStyleSet_;
-    std::string cursorStyleReset_;
-    bool cursorStyleSent_ = false;
-    std::vector<std::function<void()>> whenOpened_;
+    bool keysHeld_ = false;
+    bool hungUp_ = false;
+    std::function<void()> whenTaken_;
+    std::function<std::string()> leave_;
     std::function<void()> whenResized_;
 };
-
-// A terminfo string capability as it may be sent; empty where the terminal lacks it.
-std::string Capability(const char* name);
-bool Usable(const char* capability);
 
 // Whether the terminal that TERM names can show the PC's colours, by its
 // terminfo entry, asked without taking the terminal over. False also where

@@ -1,18 +1,18 @@
-// Plain tty handling, below curses: the locale for wide characters, the
-// terminal's modes and size, and asking the terminal where its cursor is.
+// Plain tty handling: the terminal's modes and size, and whether standard
+// output goes to it.
 #pragma once
+
+#include <termios.h>
 
 #include <optional>
 
 namespace pc_detail {
 
-// Wide characters reach the terminal as UTF-8 only under a UTF-8 locale; a
-// program that never set one (or runs under LANG=C) still gets its glyphs.
-void UseUtf8Locale();
-
-// Ctrl-S and Ctrl-Q become keys rather than flow control. False when the
-// modes cannot be read or set.
-bool StopFlowControl(int fd);
+// The modes the program runs the terminal in, made from the user's: keys one
+// by one without echo, Ctrl-C still an interrupt and Ctrl-Z a suspend;
+// Ctrl-S, Ctrl-Q and Ctrl-V keys rather than flow control and literal next;
+// CR as typed; output bytes as written (no newline or CR translation).
+struct termios ProgramModes(const struct termios& user);
 
 struct TtySize {
     int height;  // rows
@@ -20,9 +20,7 @@ struct TtySize {
 };
 std::optional<TtySize> SizeOf(int fd);
 
-// The terminal's cursor column (1-based), asked with a cursor position
-// report, briefly without line editing and echo so that the answer is read,
-// not shown; nothing when the terminal does not answer in time.
-std::optional<int> CursorColumn(int fd);
+// Whether standard output is the controlling terminal (the one /dev/tty is).
+bool StdoutIsControllingTerminal();
 
 }  // namespace pc_detail

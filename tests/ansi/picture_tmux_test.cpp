@@ -40,7 +40,8 @@ std::string Run(const std::string& command) {
 
 class Tmux {
 public:
-    Tmux(int columns, int rows) : socket_("cf-picture-" + std::to_string(getpid())) {
+    // A server of its own each time: the last one may still be going away.
+    Tmux(int columns, int rows) : socket_("cf-picture-" + std::to_string(getpid()) + "-" + std::to_string(++made_)) {
         Command("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
                 " 'stty -echo; exec sleep 600'");
         tty_ = Trim(Command("display -p '#{pane_tty}'"));
@@ -48,6 +49,7 @@ public:
     ~Tmux() { Command("kill-server"); }
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
+    static inline int made_ = 0;
 
     std::string Command(const std::string& arguments) {
         return Run("LANG=C.UTF-8 tmux -L " + socket_ + " " + arguments + " 2>/dev/null");

@@ -218,6 +218,23 @@ TEST(Geometry, LargerTerminalShowsTheScreenCentredOnBlack) {
     EXPECT_EQ(Printable(writer.Update(s.View())), Printable("\x1b[?25l\x1b[0;37;40m\x1b[H\x1b[2J\x1b[4;11Ha\x1b[28;90Hb"));
 }
 
+// vt100's entry pads its moves and attributes: the padding goes, the
+// parameters stay to be filled in.
+TEST(Geometry, PaddedCapabilitiesKeepTheirParameters) {
+    auto caps = ScreenCaps::Xterm256Color();
+    caps.cursorAddress = "\x1b[%i%p1%d;%p2%dH$<5>";
+    caps.cursorRight = "\x1b[%p1%dC$<2*/>";
+    ScreenWriter writer(caps);
+    Screen s;
+    writer.Update(s.View());
+    s.Put(40, 5, "X", 0x07);
+    s.Put(20, 12, "Y", 0x07);
+    const auto out = writer.Update(s.View());
+    EXPECT_EQ(out.find("$<"), std::string::npos) << Printable(out);
+    EXPECT_NE(out.find("\x1b[6;41HX"), std::string::npos) << Printable(out);
+    EXPECT_NE(out.find("\x1b[13;21HY"), std::string::npos) << Printable(out);
+}
+
 TEST(Geometry, BottomRightCellOfATerminalThatWrapsAtOnceIsPushedIntoPlace) {
     auto caps = ScreenCaps::Xterm256Color();
     caps.newlineGlitch = false;

@@ -135,6 +135,11 @@ TEST(TableCheck, RefusesWhatWouldReadOutOfBoundsOrNeverEnd) {
     const TableCheck shared = CheckDecodeTable(std::vector<DecodeNode>{{0, 1, 2}, {0, 3, 3}, {0, 3, 3}, {8, 0, 0}});
     EXPECT_TRUE(shared.problem.Ok());
     EXPECT_EQ(shared.maxCodeLength, 2u);
+    // An entry reached both from the root and from its sibling is no loop
+    // either: the sibling is searched before it, while it waits unvisited.
+    const TableCheck reachedTwice = CheckDecodeTable(std::vector<DecodeNode>{{0, 1, 2}, {0, 3, 3}, {0, 1, 3}, {8, 0, 0}});
+    EXPECT_TRUE(reachedTwice.problem.Ok());
+    EXPECT_EQ(reachedTwice.maxCodeLength, 3u);
 }
 
 TEST(TableCheck, MaxCodeLengthIsTheDeepestLeaf) {
@@ -231,4 +236,32 @@ TEST_F(UnpackFileTest, PackedFilesReadBackByteForByte) {
         EXPECT_EQ(Unpack(path, output), std::make_pair(0, std::string()));
         EXPECT_EQ(output, data);
     }
+}
+
+TEST_F(UnpackFileTest, TheBitStreamStepWithoutAGoodHeaderIsRefused) {
+    // GfxDecodeBits belongs after a GfxReadPackedHeader that gave 0; called
+    // on its own it must not walk a table that was never checked.
+    const auto path = Write("wild.pak", PackedFileOf(2, 3, {{0, 1, 60000}, {0x41, 0, 0}, {0x42, 0, 0}}, {0x40}));
+    Bytes output(16, 0);
+    EXPECT_EQ(Unpack(path, output).first, 1);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(GfxDecodeBits(), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "No packed header was read from " + path + " before its bit stream\n");
+    EXPECT_EQ(output, Bytes(16, 0));
+    // After a whole unpacking the step has nothing left to decode either.
+    const auto good = Write("good.pak", PackedFileOf(2, 3, kThreeEntries, {0x40}));
+    EXPECT_EQ(Unpack(good, output).first, 0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(GfxDecodeBits(), 1);
+    ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(UnpackFileTest, NoFileNameOrNoOutputIsRefused) {
+    const auto path = Write("three.pak", PackedFileOf(2, 3, kThreeEntries, {0x40}));
+    Bytes output(3);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(GfxUnpackFile(nullptr, output.data(), 0, 0), 1);
+    EXPECT_EQ(GfxUnpackFile(path.c_str(), nullptr, 0, 0), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "GfxUnpackFile: no file name\nGfxUnpackFile: no output buffer\n");
 }

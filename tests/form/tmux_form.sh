@@ -4,10 +4,11 @@
 #   source tmux_form.sh <composer-form>
 set -euo pipefail
 command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
-export LC_ALL=C  # the script handles bytes; the program gets its UTF-8 locale itself
+export LC_ALL=C  # the script handles bytes; the program's locale is set by start
 
 program=$(realpath "$1")
 runner=""  # a command put before the program, e.g. to run it as another user
+locale="C.UTF-8"  # the program's locale
 base="form-e2e-$$-$RANDOM"
 socket=""
 sockets=()
@@ -39,7 +40,7 @@ start() {
     socket="$base-$1"  # a server of its own for each run
     sockets+=("$socket")
     tm new-session -d -s form -x 80 -y 25 -c "$dir" \
-        "trap true INT; $runner env LANG=C.UTF-8 LC_ALL=C.UTF-8 '$program'$arguments 2>'$dir/stderr'; echo \$? > '$dir/status'; sleep 600" \; \
+        "trap true INT; $runner env LANG=$locale LC_ALL=$locale '$program'$arguments 2>'$dir/stderr'; echo \$? > '$dir/status'; sleep 600" \; \
         set-option -g status off
     if ! wait_for "C O M P O S E R"; then
         if grep -q "no terminal display" "$dir/stderr" 2>/dev/null; then

@@ -52,7 +52,7 @@ struct TwoSources {
 };
 
 // A PC whose keyboard has two pipe sources.
-TwoSources InstallTwoSourcePc() {
+TwoSources InstallTwoSourcePc(int idleWaitLimitMs = 0) {
     auto terminal = std::make_unique<PipeKeys>();
     auto window = std::make_unique<PipeKeys>();
     TwoSources sources{terminal.get(), window.get()};
@@ -60,6 +60,7 @@ TwoSources InstallTwoSourcePc() {
     parts.keys.push_back(std::move(terminal));
     parts.keys.push_back(std::move(window));
     parts.keyboard.whenEnded = [] { throw Ended{}; };
+    parts.keyboard.idleWaitLimitMs = idleWaitLimitMs;
     pc_detail::InstallBackend(std::make_unique<pc_detail::Backend>(std::move(parts)));
     return sources;
 }
@@ -108,6 +109,27 @@ TEST_F(KeyboardTest, WaitingForAKeySleepsUntilOneComes) {
     EXPECT_GE(waited, 250ms);
     // A busy loop would have burnt the whole wait.
     EXPECT_LT(cpu, 0.1) << "processor time spent waiting: " << cpu << " s";
+}
+
+TEST_F(KeyboardTest, IdlePollsWaitLongerEachTimeYetAKeyEndsTheWait) {
+    const auto keys = InstallTwoSourcePc(250);
+    const auto before = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(PcKeyAvailable(), 0);
+    // 0, 5, 10, 20 ... 250 ms: far more than ten polls of 5 ms.
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 500ms);
+    std::thread typist([window = keys.window] {
+        std::this_thread::sleep_for(100ms);
+        window->Type("k");
+    });
+    while (PcKeyAvailable() == 0) {
+    }
+    typist.join();
+    EXPECT_EQ(PcReadKey(), 'k');
+    // A key there before the poll is found by it, however long the waits had grown.
+    for (int i = 0; i < 8; ++i) PcKeyAvailable();
+    keys.terminal->Type("t");
+    EXPECT_NE(PcKeyAvailable(), 0);
+    EXPECT_EQ(PcReadKey(), 't');
 }
 
 TEST_F(KeyboardTest, ASourceThatHangsUpIsNoLongerWaitedOn) {

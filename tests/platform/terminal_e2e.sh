@@ -57,6 +57,14 @@ expect_given_back() {
   flag_is keypad_cursor_flag 0 || fail "keypad left in application mode"
   run "stty -g > $work/after; cmp -s $work/before $work/after && echo MODES-SAME || echo MODES-DIFFER"
   wait_for "terminal modes checked" pane_has_line "MODES-SAME"
+  # Bracketed paste is off again: a paste reaches the shell as plain text.
+  run "read -r pasted; [[ \$pasted == PASTED-TEXT ]] && echo PASTE-PLAIN || echo PASTE-MARKED"
+  sleep 0.1
+  tm set-buffer "PASTED-TEXT"
+  tm paste-buffer -p
+  tm send-keys Enter
+  wait_for "paste checked" pane_has_line "PASTE-PLAIN"
+  run clear
 }
 
 start_probe() {
@@ -94,8 +102,10 @@ screen_and_keys)
   colours=$(tm capture-pane -e -p)
   esc=$'\e'
   grep -qF "${esc}[93m${esc}[44m╔" <<<"$colours" || fail "yellow on blue box"
-  grep -qF "${esc}[97m${esc}[41mRED${esc}[37m${esc}[40m ${esc}[32mGRN${esc}[37m ${esc}[5m${esc}[93mBLINK" <<<"$colours" ||
-    fail "colours and blink: $(sed -n 4p <<<"$colours" | cat -v)"
+  # A blank may be drawn in the pen of the glyph after it: only the glyphs' pens count.
+  row4=$(sed -n 4p <<<"$colours")
+  [[ $row4 == *"${esc}[97m${esc}[41mRED"* && $row4 =~ ${esc}\[32m(${esc}\[40m)?\ ?GRN && $row4 == *"${esc}[5m${esc}[93mBLINK"* ]] ||
+    fail "colours and blink: $(cat -v <<<"$row4")"
   grep -qF "${esc}[30m${esc}[47mZ" <<<"$colours" || fail "black on grey in the last cell"
 
   key "00 48" Up
@@ -145,11 +155,13 @@ resize)
   tm resize-window -x 60 -y 25
   wait_for "enlarge notice" pane_has_line "Please enlarge the terminal to at least 80x24"
   pane_has "probe ready" && fail "screen shown in a terminal too small"
+  # A larger terminal shows the screen in its middle, blank around it.
   tm resize-window -x 100 -y 30
-  wait_for "screen back when large enough" pane_has_line "probe ready"
-  [[ $(line 1) == "╔═════╗" ]] || fail "screen not at the top-left: $(line 1)"
-  [[ $(line 25) == "$(printf '%79sZ' '')" ]] || fail "row 25 in a larger terminal: $(line 25)"
-  [[ -z $(line 26) && -z $(line 30) ]] || fail "rows below the screen not blank"
+  wait_for "screen back when large enough" pane_has_line "          probe ready"
+  [[ -z $(line 1) && -z $(line 2) ]] || fail "rows above the screen not blank"
+  [[ $(line 3) == "          ╔═════╗" ]] || fail "screen not centred: $(line 3)"
+  [[ $(line 27) == "$(printf '%89sZ' '')" ]] || fail "row 25 in a larger terminal: $(line 27)"
+  [[ -z $(line 28) && -z $(line 30) ]] || fail "rows below the screen not blank"
   tm resize-window -x 80 -y 24
   wait_for "24 rows show rows 0-23" pane_has_line "probe ready"
   pane_has "Please enlarge" && fail "notice at 80x24"
@@ -217,6 +229,26 @@ ending_signals)
     pane_has_line "EARLIER-CONTENT" || fail "earlier screen content not back after $ending"
     expect_given_back
   done
+  ;;
+
+suspend)
+  # Ctrl-Z gives the terminal back to the shell; fg takes it again, drawn anew.
+  start_shell
+  start_probe 1
+  key "61" a
+  tm send-keys C-z
+  wait_for "probe stopped" flag_is alternate_on 0
+  wait_for "the shell's job notice" pane_has "Stopped"
+  expect_given_back
+  run "fg"
+  wait_for "taken again" flag_is alternate_on 1
+  wait_for "drawn anew" pane_has_line "probe ready"
+  pane_has_line "keys: 61" || fail "screen not drawn in full after fg"
+  key "61 62" b
+  tm send-keys q
+  # The stopped line's "echo status" does not run after fg; the output does.
+  wait_for "probe ended" pane_has_line "probe keys: 61 62 71"
+  expect_given_back
   ;;
 
 no_terminal)

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/ansi/screen_caps.h"
 #include "platform/terminal/backend.h"
 #include "platform/pc.h"
 
@@ -26,15 +28,17 @@ void Mark(int step) {
 }
 
 // Runs the steps in a child on a fresh 80x25 pty; returns what the terminal
-// received during each step.
-std::vector<std::string> RunOnPty(const std::vector<std::function<void()>>& steps) {
+// received during each step. What is typed reaches the terminal once the
+// second step has ended, piece by piece.
+std::vector<std::string> RunOnPty(const std::vector<std::function<void()>>& steps,
+                                  const std::vector<std::string>& typed = {}, const char* type = "xterm-256color") {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
     int master = -1;
     const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
     if (child == 0) {
-        ::setenv("TERM", "xterm-256color", 1);
+        ::setenv("TERM", type, 1);
         ::setenv("LANG", "C.UTF-8", 1);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
@@ -47,10 +51,19 @@ std::vector<std::string> RunOnPty(const std::vector<std::function<void()>>& step
     }
     std::string received;
     std::array<char, 4096> chunk{};
+    bool typedYet = false;
     for (;;) {
         const auto got = ::read(master, chunk.data(), chunk.size());
         if (got <= 0) break;  // EIO once the child has gone
         received.append(chunk.data(), static_cast<std::size_t>(got));
+        if (!typed.empty() && !typedYet && received.find("<<1>>") != std::string::npos) {
+            // In pieces, a moment apart, as a terminal's bytes come.
+            for (const auto& piece : typed) {
+                if (::write(master, piece.data(), piece.size()) < 0) ADD_FAILURE() << "typing failed";
+                ::usleep(60'000);
+            }
+            typedYet = true;
+        }
     }
     ::close(master);
     int status = 0;
@@ -82,7 +95,8 @@ TEST(TerminalOnPty, SendsOnlyWhatChangedAndGivesTheCursorBack) {
             PcKeyAvailable();
         },
         [&] {
-            for (int i = 0; i < 50; ++i) PcKeyAvailable();
+            // Polls with nothing happening wait longer each time: a few are enough.
+            for (int i = 0; i < 8; ++i) PcKeyAvailable();
             PcSetCursorPos(0, 0);
             PcDelay(1);
         },
@@ -94,13 +108,17 @@ TEST(TerminalOnPty, SendsOnlyWhatChangedAndGivesTheCursorBack) {
             text[(5 * 80 + 10) * 2 + 1] = 0x4F;
             PcKeyAvailable();
         },
-        [&] { PcSetCursorPos(79, 24); },
+        [&] {
+            PcSetCursorPos(79, 24);
+            PcKeyAvailable();
+        },
         [&] { PcSetCursorPos(10, 25); },  // below the screen: no cursor to see
         [&] { PcReleaseDisplay(); },
     });
     ASSERT_EQ(parts.size(), 9u);
     EXPECT_TRUE(Has(parts[0], "\x1b[?1049h")) << "alternate screen";
     EXPECT_TRUE(Has(parts[0], "\x1b[3 q")) << "start-up shape 0607h is an underline";
+    EXPECT_TRUE(Has(parts[0], "\x1b[?2004h")) << "bracketed paste on";
     EXPECT_EQ(parts[1], "") << "an unchanged screen sends nothing";
     EXPECT_TRUE(Has(parts[2], "\x1b[1 q")) << "0009h is a block";
     EXPECT_TRUE(Has(parts[3], "\x1b[?25l")) << "2000h hides the cursor";
@@ -113,7 +131,121 @@ TEST(TerminalOnPty, SendsOnlyWhatChangedAndGivesTheCursorBack) {
     EXPECT_TRUE(Has(parts[8], "\x1b[?1049l")) << "alternate screen left";
     EXPECT_TRUE(Has(parts[8], "\x1b[0 q")) << "the user's own cursor style back";
     EXPECT_TRUE(Has(parts[8], "\x1b[?25h")) << "cursor shown again";
+    EXPECT_TRUE(Has(parts[8], "\x1b[?2004l")) << "bracketed paste off";
+    std::string all;
+    for (const auto& part : parts) all += part;
+    EXPECT_FALSE(pc_ansi::AsksForAnswer(all)) << "nothing sent asks the terminal for an answer";
 }
+
+// A program that moves the cursor step by step (following its printing, or
+// back to the start of a field to redraw it) has only the last place sent,
+// when it next waits; a character typed into a field then costs its glyph.
+TEST(TerminalOnPty, CursorStepsAreSentOnceTheProgramWaits) {
+    std::uint8_t* text = nullptr;
+    const auto parts = RunOnPty({
+        [&] {
+            text = PcTextMemory(PC_TEXT_SEGMENT_COLOR);
+            PcSetCursorType(0x0D0E);
+            PcSetCursorPos(10, 5);
+            PcKeyAvailable();
+        },
+        [&] {
+            PcSetCursorPos(30, 5);
+            PcSetCursorPos(31, 5);
+        },
+        [&] { PcKeyAvailable(); },
+        [&] {
+            // A field redrawn whole after a key: back to its start, every
+            // character printed with the cursor following, the cursor after
+            // the new one.
+            PcSetCursorPos(10, 5);
+            for (int column = 10; column < 20; ++column) {
+                text[(5 * 80 + column) * 2] = column == 10 ? 'a' : ' ';
+                PcSetCursorPos(static_cast<std::uint8_t>(column + 1), 5);
+            }
+            PcSetCursorPos(11, 5);
+            PcReadKey();
+        },
+        [&] { PcReleaseDisplay(); },
+    }, {"q"});
+    ASSERT_EQ(parts.size(), 5u);
+    EXPECT_EQ(parts[1], "") << "moves held while the program has not waited";
+    EXPECT_TRUE(parts[2] == "\x1b[32G" || parts[2] == "\x1b[21C") << "only the last place: " << parts[2];
+    EXPECT_TRUE(Has(parts[3], "a") && parts[3].size() <= 10u) << "the typed character alone: " << parts[3];
+}
+
+// vt100's entry pads its moves ($<5>): the padding goes, the parameters stay.
+TEST(TerminalOnPty, PaddedCapabilitiesKeepTheirParameters) {
+    std::uint8_t* text = nullptr;
+    const auto parts = RunOnPty({
+        [&] {
+            text = PcTextMemory(PC_TEXT_SEGMENT_MONO);
+            PcSetCursorType(0x2000);
+            PcKeyAvailable();
+        },
+        [&] {
+            text[(5 * 80 + 40) * 2] = 'X';
+            text[(12 * 80 + 20) * 2] = 'Y';
+            PcKeyAvailable();
+        },
+        [&] { PcReleaseDisplay(); },
+    }, {}, "vt100");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_TRUE(Has(parts[1], "\x1b[6;41HX")) << parts[1];
+    EXPECT_TRUE(Has(parts[1], "\x1b[13;21HY")) << parts[1];
+    EXPECT_FALSE(Has(parts[0] + parts[1] + parts[2], "$<"));
+}
+
+// What the terminal sends, and the bytes PcReadKey then gives, up to a q.
+struct TypedCase {
+    const char* name;
+    std::vector<std::string> typed;
+    bool editing;  // a field is being edited
+    std::string keys;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedOnPty : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedOnPty, ReachPcReadKeyAsThePcKeys) {
+    const auto& c = GetParam();
+    const auto parts = RunOnPty({
+        [] { PcKeyAvailable(); },
+        [&] { PcSetTextEntry(c.editing); },
+        [] {
+            std::string keys;
+            for (;;) {
+                const auto key = PcReadKey();
+                if (key == 'q') break;
+                char hex[4];
+                std::snprintf(hex, sizeof hex, " %02X", key);
+                keys += hex;
+            }
+            static const int tty = ::open("/dev/tty", O_WRONLY);
+            const auto report = "KEYS[" + keys + "]";
+            if (::write(tty, report.data(), report.size()) < 0) ::_exit(3);
+        },
+    }, c.typed);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_TRUE(Has(parts[2], "KEYS[" + c.keys + "]")) << parts[2];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedOnPty,
+    ::testing::Values(
+        TypedCase{"AltY", {"\x1by", "q"}, false, " 00 15"},
+        TypedCase{"LoneEscape", {"\x1b", "q"}, false, " 1B"},
+        // The rest of a sequence later than the escape delay: ESC [ was Alt-[.
+        TypedCase{"SequenceCutByTheDelay", {"\x1b[", "Aq"}, false, " 00 1A 41"},
+        TypedCase{"SequenceInOneRead", {"\x1b[A", "q"}, false, " 00 48"},
+        TypedCase{"UnknownCsiDropped", {"\x1b[29~\x1b[5;5y", "q"}, false, ""},
+        TypedCase{"KeypadSigns", {"\x1bOk\x1bOm\x1bOj\x1bOo", "q"}, false, " 2B 2D 2A 2F"},
+        TypedCase{"MouseDropped", {"\x1b[M !!\x1b[<0;12;5M", "q"}, false, ""},
+        TypedCase{"PasteOutsideAField", {"\x1b[200~Sy\x1b[201~", "q"}, false, ""},
+        TypedCase{"PasteIntoAField", {"\x1b[200~Zo\r\nrro\x1b[201~", "q"}, true, " 5A 6F 72 72 6F"},
+        TypedCase{"Latin1LetterInUtf8", {"\xc3\xa9", "q"}, false, " 82"}),
+    [](const ::testing::TestParamInfo<TypedCase>& param) { return std::string(param.param.name); });
 
 TEST(TerminalOnPty, CodePageChangeRedrawsTheGlyphs) {
     std::uint8_t* text = nullptr;
