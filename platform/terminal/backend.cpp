@@ -32,7 +32,7 @@ std::unique_ptr<Backend> MakeTerminalBackend(const AddPicture& addPicture) {
     parts.clock = MakeRealClock();
     parts.end = MakeRealProcessEnd();
     parts.equipmentWord = TerminalHasColours() ? EQUIPMENT_COLOUR_80X25 : EQUIPMENT_MONO_80X25;
-    if (addPicture) addPicture(parts, TerminalHooks{[session] { return session->Fd(); }, [session] { session->Resized(); }});
+    if (addPicture) addPicture(parts, TerminalHooks{[session] { return session->Fd(); }});
     return std::make_unique<Backend>(std::move(parts));
 }
 

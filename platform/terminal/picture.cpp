@@ -80,8 +80,13 @@ void StopAtExit();
 
 class TerminalPicture final : public PictureDisplay {
 public:
-    TerminalPicture(std::function<void()> acquireText, TerminalHooks hooks, std::shared_ptr<TerminalPicture*> self)
+    // acquireText takes the terminal over as the text display does;
+    // retakeText gives it back and takes it again, after which the text
+    // display draws everything anew.
+    TerminalPicture(std::function<void()> acquireText, std::function<void()> retakeText, TerminalHooks hooks,
+                    std::shared_ptr<TerminalPicture*> self)
         : acquireText_(std::move(acquireText)),
+          retakeText_(std::move(retakeText)),
           hooks_(std::move(hooks)),
           self_(std::move(self)),
           writer_(TerminalColours::k16) {
@@ -109,7 +114,7 @@ public:
         Stop();
         Write(kLeave);
         showing_ = false;
-        if (hooks_.redrawText) hooks_.redrawText();
+        retakeText_();
     }
 
     bool Showing() const { return showing_; }
@@ -151,22 +156,15 @@ public:
         Write(kPause);
     }
 
-    // The size when the picture began to show.
-    std::optional<Size> StartSize() const { return startSize_; }
 
 private:
     void Start() {
         if (running_) return;
         acquireText_();  // the terminal taken over: program modes, keys as in text mode
-        // The text display's first drawing of a terminal just taken over
-        // (curses would clear it at its first key read) comes before the
-        // picture, never over it; the picture's first frame clears it away.
-        if (hooks_.redrawText) hooks_.redrawText();
         OpenOut();
         // Asked at the first picture, so that a text program never pays for it.
         if (!coloursKnown_) writer_.SetColours(ColoursOfThisTerminal());
         coloursKnown_ = true;
-        startSize_ = SizeOf(OutFd());
         Forget();
         g_frozen.store(false);
         showing_ = true;
@@ -181,7 +179,7 @@ private:
         // handler runs on another thread, and finds this one's write over.
         sigset_t blocked, before;
         sigemptyset(&blocked);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) sigaddset(&blocked, signal);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH}) sigaddset(&blocked, signal);
         pthread_sigmask(SIG_BLOCK, &blocked, &before);
         thread_ = std::thread([this] { Run(); });
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -322,6 +320,7 @@ private:
     }
 
     std::function<void()> acquireText_;
+    std::function<void()> retakeText_;
     TerminalHooks hooks_;
     std::shared_ptr<TerminalPicture*> self_;
     UniqueFd out_;
@@ -331,7 +330,6 @@ private:
     bool suspended_ = false;  // the terminal is given back
     bool running_ = false;
     std::atomic<bool> showing_{false};
-    std::optional<Size> startSize_;
     bool coloursKnown_ = false;
 
     std::thread thread_;
@@ -373,32 +371,29 @@ public:
     void ClearReleasedConsole() override { text_->ClearReleasedConsole(); }
 
     void AcquireOnly() { text_->Acquire(); }
+    void Retake() {
+        text_->Release();
+        text_->Acquire();
+    }
 
 private:
     std::unique_ptr<TextDisplay> text_;
     std::shared_ptr<TerminalPicture*> picture_;
 };
 
-// A key source of the terminal: a resize it reports makes the text display draw.
+// A key source of the terminal. One that waits on something else than the
+// terminal itself (resizes, the return from Ctrl-Z) makes the text display
+// draw when it has something.
 class KeysBesidePicture final : public KeySource {
 public:
-    KeysBesidePicture(std::unique_ptr<KeySource> keys, std::shared_ptr<TerminalPicture*> picture)
-        : keys_(std::move(keys)), picture_(std::move(picture)) {}
+    KeysBesidePicture(std::unique_ptr<KeySource> keys, std::shared_ptr<TerminalPicture*> picture,
+                      std::function<int()> ttyFd)
+        : keys_(std::move(keys)), picture_(std::move(picture)), ttyFd_(std::move(ttyFd)) {}
 
     int KeyReadyFd() const override { return keys_->KeyReadyFd(); }
     void TakeKeys(std::deque<std::uint8_t>& into) override {
         auto* picture = *picture_;
-        if (picture == nullptr) {
-            keys_->TakeKeys(into);
-            return;
-        }
-        // Only where the size changed since this source last looked can it
-        // report a resize, on which the text display draws.
-        const auto size = SizeOf(picture->OutFd());
-        if (!lastSize_ && picture->Showing()) lastSize_ = picture->StartSize();
-        const bool resized = size != lastSize_;
-        lastSize_ = size;
-        if (!resized || !picture->Showing()) {
+        if (picture == nullptr || !picture->Showing() || !Signalled()) {
             keys_->TakeKeys(into);
             return;
         }
@@ -407,9 +402,16 @@ public:
     bool Ended() const override { return keys_->Ended(); }
 
 private:
+    bool Signalled() const {
+        const int fd = keys_->KeyReadyFd();
+        if (fd < 0 || fd == ttyFd_()) return false;
+        struct pollfd ready {fd, POLLIN, 0};
+        return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
+    }
+
     std::unique_ptr<KeySource> keys_;
     std::shared_ptr<TerminalPicture*> picture_;
-    std::optional<Size> lastSize_;  // nothing yet: this source has not looked
+    std::function<int()> ttyFd_;
 };
 
 }  // namespace
@@ -420,9 +422,10 @@ void AddTerminalPicture(Backend::Parts& parts, const TerminalHooks& hooks) {
     auto picture = std::make_shared<TerminalPicture*>(nullptr);
     auto text = std::make_unique<TextBesidePicture>(std::move(parts.text), picture);
     auto* textDisplay = text.get();
-    auto device = std::make_unique<TerminalPicture>([textDisplay] { textDisplay->AcquireOnly(); }, hooks, picture);
+    auto device = std::make_unique<TerminalPicture>([textDisplay] { textDisplay->AcquireOnly(); },
+                                                    [textDisplay] { textDisplay->Retake(); }, hooks, picture);
     parts.text = std::move(text);
-    for (auto& keys : parts.keys) keys = std::make_unique<KeysBesidePicture>(std::move(keys), picture);
+    for (auto& keys : parts.keys) keys = std::make_unique<KeysBesidePicture>(std::move(keys), picture, hooks.ttyFd);
     parts.picture = std::move(device);
 }
 

@@ -23,9 +23,6 @@ struct TerminalHooks {
     // The taken-over terminal's descriptor (valid once the text display is
     // acquired).
     std::function<int()> ttyFd;
-    // The text display draws the whole screen anew: what the terminal shows
-    // is unknown to it.
-    std::function<void()> redrawText;
 };
 
 // Makes the terminal picture parts' picture, wrapping parts' text display

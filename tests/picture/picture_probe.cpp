@@ -25,6 +25,7 @@
 
 namespace {
 
+constexpr const char* kText = "Text mode is back";
 std::vector<std::string> g_notes;
 std::string g_notesPath;
 
@@ -83,6 +84,11 @@ int main(int argc, char** argv) {
     if (argc > 1) g_notesPath = argv[1];
     PcStart();
     ansi_test::Scene scene = ansi_test::PlasmaScene();
+    // The text screen before the picture, as mode 3 brings it back (as a
+    // program that saved it restores it): the same text, the same place,
+    // the cursor hidden.
+    PcSetCursorType(0x2000);
+    WriteText(kText);
     PcBiosSetMode(PC_MODE_PICTURE);
     Show(scene);
     if (argc > 3 && std::string(argv[2]) == "frames") {
@@ -113,7 +119,8 @@ int main(int argc, char** argv) {
                                    std::to_string(NowNs(CLOCK_MONOTONIC))); break;
             case 't':
                 PcBiosSetMode(PC_MODE_TEXT);
-                WriteText("Text mode is back");
+                PcSetCursorType(0x2000);
+                WriteText(kText);
                 break;
             case 'r':
                 PcReleaseDisplay();

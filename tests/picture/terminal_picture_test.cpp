@@ -237,9 +237,11 @@ TEST_P(TerminalPicture, ShowsCyclesFollowsAResizeAndGivesTheTextBack) {
     EXPECT_TRUE(tmux.Shows(scene, 200, 60, depth.colours)) << "200x60";
     ExpectBox(tmux, scene, 200, 60, depth.colours, 20, 179, 59);
 
+    // The same text as before the picture: drawn again, though it did not change.
     tmux.Keys("t");
     EXPECT_TRUE(tmux.TextShows("Text mode is back"));
     EXPECT_EQ(tmux.Format("#{alternate_on}"), "1") << "the text screen, still taken over";
+    EXPECT_EQ(tmux.Format("#{cursor_flag}"), "0") << "the cursor hidden, as the program has it";
     tmux.Keys("x");
     EXPECT_EQ(tmux.Status(), 0);
     EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "the terminal given back";
