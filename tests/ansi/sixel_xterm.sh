@@ -29,10 +29,11 @@ for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
 [[ -s $work/display ]] || fail "Xvfb did not start"
 export DISPLAY=:$(cat "$work/display")
 
-# First the terminal, to learn its cell size; then the picture into it.
+# First the terminal, to learn its cell size; then the picture into it. The
+# text cursor is hidden, so that its block never stands over a checked pixel.
 border=2
 xterm -ti vt340 -b $border -geometry 80x25+0+0 \
-  -e sh -c "while [ ! -s $work/bytes ]; do sleep 0.05; done; cat $work/bytes; touch $work/shown; sleep 60" \
+  -e sh -c "printf '\\033[?25l'; while [ ! -s $work/bytes ]; do sleep 0.05; done; cat $work/bytes; touch $work/shown; sleep 60" \
   2>/dev/null &
 xterm_pid=$!
 for _ in $(seq 100); do
