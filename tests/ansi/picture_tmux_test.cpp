@@ -18,6 +18,7 @@
 #include "ansi/picture_scene.h"
 #include "ansi/virtual_terminal.h"
 #include "platform/ansi/picture_writer.h"
+#include "support/tmux_pane.h"
 
 namespace {
 
@@ -27,16 +28,8 @@ using ansi_test::ShowsScene;
 using ansi_test::VirtualTerminal;
 using pc_detail::PictureWriter;
 using pc_detail::TerminalColours;
-
-std::string Run(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
+using tmux_test::Run;
+using tmux_test::Trim;
 
 class Tmux {
 public:
@@ -75,25 +68,12 @@ public:
 
     // The pane as tmux shows it, each line run through a terminal model.
     VirtualTerminal Capture(int columns, int rows, TerminalColours colours) {
-        VirtualTerminal screen(columns, rows, colours);
-        std::istringstream lines(Command("capture-pane -e -p -N"));
-        std::string line;
-        for (int row = 0; row < rows && std::getline(lines, line); ++row) {
-            VirtualTerminal one(columns, 1, colours);
-            one.Feed(line);
-            screen.CopyRow(one, row);
-        }
-        return screen;
+        return tmux_test::PaneScreen(Command("capture-pane -e -p -N"), columns, rows, colours);
     }
 
     const std::string& Tty() const { return tty_; }
 
 private:
-    static std::string Trim(std::string text) {
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        return text;
-    }
-
     std::string socket_;
     std::string tty_;
 };

@@ -25,6 +25,7 @@
 #include "ansi/picture_scene.h"
 #include "ansi/virtual_terminal.h"
 #include "platform/ansi/picture_writer.h"
+#include "support/tmux_pane.h"
 
 namespace {
 
@@ -32,25 +33,12 @@ using ansi_test::Scene;
 using ansi_test::VirtualTerminal;
 using pc_detail::PictureWriter;
 using pc_detail::TerminalColours;
+using tmux_test::Run;
+using tmux_test::Trim;
 
 const char* g_probe = nullptr;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::string Run(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
 
 struct Depth {
     const char* name;
@@ -101,15 +89,7 @@ public:
     }
 
     VirtualTerminal Capture(int columns, int rows, TerminalColours colours) {
-        VirtualTerminal screen(columns, rows, colours);
-        std::istringstream lines(Command("capture-pane -e -p -N"));
-        std::string line;
-        for (int row = 0; row < rows && std::getline(lines, line); ++row) {
-            VirtualTerminal one(columns, 1, colours);
-            one.Feed(line);
-            screen.CopyRow(one, row);
-        }
-        return screen;
+        return tmux_test::PaneScreen(Command("capture-pane -e -p -N"), columns, rows, colours);
     }
 
     ::testing::AssertionResult Shows(const Scene& scene, int columns, int rows, TerminalColours colours) {
