@@ -149,32 +149,6 @@ private:
     std::string output_;
 };
 
-// The corner cells of the picture and the blank cells beside them.
-void ExpectBox(ProbeInTmux& tmux, const Scene& scene, int columns, int rows, TerminalColours colours, int left,
-               int right, int bottom) {
-    const VirtualTerminal pane = tmux.Capture(columns, rows, colours);
-    const auto entry = [&](int x, int y) {
-        return ansi_test::ColourOf(scene, scene.picture[static_cast<std::size_t>(y * ansi_test::kWidth + x)], colours);
-    };
-    const auto shows = [&](int column, int row, int x, int upperY, int lowerY) {
-        EXPECT_EQ(pane.At(column, row).Halves(), std::pair(entry(x, upperY), entry(x, lowerY)))
-            << columns << "x" << rows << " cell " << column << "," << row;
-    };
-    const auto blank = [&](int column, int row) {
-        EXPECT_EQ(pane.At(column, row).Halves(), std::pair(ansi_test::kDefault, ansi_test::kDefault))
-            << columns << "x" << rows << " cell " << column << "," << row;
-    };
-    blank(left - 1, 0);
-    blank(right + 1, bottom);
-    if (columns == 80) {
-        shows(left, 0, 2, 2, 6);  // 67x25 cells: pixel columns 2 ... 317, rows 2, 6 ... 194, 198
-        shows(right, bottom, 317, 194, 198);
-    } else {
-        shows(left, 0, 1, 0, 2);  // 160x60 cells: pixel columns 1, 3 ... 319, rows 0, 2 ... 197, 199
-        shows(right, bottom, 319, 197, 199);
-    }
-}
-
 // What the picture writer sends for a change, from the first scene to the second.
 std::size_t BytesOfChange(const Scene& from, const Scene& to, int columns, int rows, TerminalColours colours) {
     PictureWriter writer(colours);
@@ -195,7 +169,7 @@ TEST_P(TerminalPicture, ShowsCyclesFollowsAResizeAndGivesTheTextBack) {
     ProbeInTmux tmux(80, 25, depth);
 
     ASSERT_TRUE(tmux.Shows(scene, 80, 25, depth.colours)) << "80x25";
-    ExpectBox(tmux, scene, 80, 25, depth.colours, 6, 72, 24);
+    ansi_test::ExpectPictureBox(tmux.Capture(80, 25, depth.colours), scene, depth.colours, 6, 72, 24);
     EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
 
     // A still picture: not a byte in half a second (35 frames).
@@ -215,7 +189,7 @@ TEST_P(TerminalPicture, ShowsCyclesFollowsAResizeAndGivesTheTextBack) {
 
     tmux.Resize(200, 60);
     EXPECT_TRUE(tmux.Shows(scene, 200, 60, depth.colours)) << "200x60";
-    ExpectBox(tmux, scene, 200, 60, depth.colours, 20, 179, 59);
+    ansi_test::ExpectPictureBox(tmux.Capture(200, 60, depth.colours), scene, depth.colours, 20, 179, 59);
 
     // The same text as before the picture: drawn again, though it did not change.
     tmux.Keys("t");
