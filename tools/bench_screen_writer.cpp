@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ansi/screen_writer.h"
+#include "tests/support/form_screen.h"
 
 namespace {
 
@@ -34,26 +35,9 @@ struct Screen {
 
 // The form's look: a double frame, a title, sixteen labels with their answers.
 void DrawForm(Screen& s, char fill) {
-    std::string top(80, '\xCD');
-    top.front() = '\xC9';
-    top.back() = '\xBB';
-    std::string bottom(80, '\xCD');
-    bottom.front() = '\xC8';
-    bottom.back() = '\xBC';
-    s.Put(0, 0, top, 0x1F);
-    s.Put(0, 24, bottom, 0x1F);
-    for (int row = 1; row < 24; ++row) {
-        s.Put(0, row, "\xBA", 0x1F);
-        s.Put(79, row, "\xBA", 0x1F);
-        s.Put(1, row, std::string(78, ' '), 0x10);
-    }
-    s.Put(27, 1, " Composer application form ", 0x1E);
-    for (int field = 0; field < 16; ++field) {
-        char label[40];
-        std::snprintf(label, sizeof label, "%2d. Question number %-2d \x82t\x82:", field + 1, field + 1);
-        s.Put(3, 4 + field, label, field == 0 ? 0x4F : 0x5F);
-        s.Put(34, 4 + field, std::string(40, fill), 0x07);
-    }
+    DrawFormScreen([&](int x, int y, const std::string& bytes, std::uint8_t attribute) {
+        s.Put(x, y, bytes, attribute);
+    }, fill, {0x4F, 0x5F, 0x07});
 }
 
 struct Terminal {

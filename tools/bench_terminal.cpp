@@ -21,6 +21,7 @@
 
 #include "platform/pc.h"
 #include "platform/pc_start.h"
+#include "tests/support/form_screen.h"
 
 namespace {
 
@@ -57,26 +58,9 @@ struct Child {
 
 // A form-like screen: a double frame, sixteen labelled answer fields.
 void DrawForm(const Child& c, char fill) {
-    std::string top(80, '\xCD');
-    top.front() = '\xC9';
-    top.back() = '\xBB';
-    std::string bottom(80, '\xCD');
-    bottom.front() = '\xC8';
-    bottom.back() = '\xBC';
-    c.Put(0, 0, top.c_str(), 0x1F);
-    c.Put(0, 24, bottom.c_str(), 0x1F);
-    for (int row = 1; row < 24; ++row) {
-        c.Put(0, row, "\xBA", 0x1F);
-        c.Put(79, row, "\xBA", 0x1F);
-        c.Put(1, row, std::string(78, ' ').c_str(), 0x10);
-    }
-    c.Put(27, 1, " Composer application form ", 0x1E);
-    for (int field = 0; field < 16; ++field) {
-        char label[40];
-        std::snprintf(label, sizeof label, "%2d. Question number %-2d \x82t\x82:", field + 1, field + 1);
-        c.Put(3, 4 + field, label, 0x1B);
-        c.Put(34, 4 + field, std::string(40, fill).c_str(), 0x70);
-    }
+    DrawFormScreen([&](int column, int row, const std::string& bytes, std::uint8_t attribute) {
+        c.Put(column, row, bytes.c_str(), attribute);
+    }, fill, {0x1B, 0x1B, 0x70});
 }
 
 [[noreturn]] void RunChild(int report, int go) {

@@ -94,4 +94,32 @@ inline ::testing::AssertionResult ShowsScene(const VirtualTerminal& terminal, co
     return ::testing::AssertionSuccess();
 }
 
+// The picture's corner cells and the blank cells beside them, as the terminal
+// shows them: where the box is, without the writer's own layout.
+inline void ExpectPictureBox(const VirtualTerminal& pane, const Scene& scene, TerminalColours colours, int left,
+                             int right, int bottom) {
+    const int columns = pane.Columns();
+    const int rows = pane.Rows();
+    const auto entry = [&](int x, int y) {
+        return ColourOf(scene, scene.picture[static_cast<std::size_t>(y * kWidth + x)], colours);
+    };
+    const auto shows = [&](int column, int row, int x, int upperY, int lowerY) {
+        EXPECT_EQ(pane.At(column, row).Halves(), std::pair(entry(x, upperY), entry(x, lowerY)))
+            << columns << "x" << rows << " cell " << column << "," << row;
+    };
+    const auto blank = [&](int column, int row) {
+        EXPECT_EQ(pane.At(column, row).Halves(), std::pair(kDefault, kDefault))
+            << columns << "x" << rows << " cell " << column << "," << row;
+    };
+    blank(left - 1, 0);
+    blank(right + 1, bottom);
+    if (columns == 80) {
+        shows(left, 0, 2, 2, 6);  // 67x25 cells: pixel columns 2 ... 317, rows 2, 6 ... 194, 198
+        shows(right, bottom, 317, 194, 198);
+    } else {
+        shows(left, 0, 1, 0, 2);  // 160x60 cells: pixel columns 1, 3 ... 319, rows 0, 2 ... 197, 199
+        shows(right, bottom, 319, 197, 199);
+    }
+}
+
 }  // namespace ansi_test

@@ -18,6 +18,7 @@
 #include "ansi/picture_scene.h"
 #include "ansi/virtual_terminal.h"
 #include "platform/ansi/picture_writer.h"
+#include "support/tmux_pane.h"
 
 namespace {
 
@@ -27,16 +28,8 @@ using ansi_test::ShowsScene;
 using ansi_test::VirtualTerminal;
 using pc_detail::PictureWriter;
 using pc_detail::TerminalColours;
-
-std::string Run(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
+using tmux_test::Run;
+using tmux_test::Trim;
 
 class Tmux {
 public:
@@ -75,58 +68,15 @@ public:
 
     // The pane as tmux shows it, each line run through a terminal model.
     VirtualTerminal Capture(int columns, int rows, TerminalColours colours) {
-        VirtualTerminal screen(columns, rows, colours);
-        std::istringstream lines(Command("capture-pane -e -p -N"));
-        std::string line;
-        for (int row = 0; row < rows && std::getline(lines, line); ++row) {
-            VirtualTerminal one(columns, 1, colours);
-            one.Feed(line);
-            screen.CopyRow(one, row);
-        }
-        return screen;
+        return tmux_test::PaneScreen(Command("capture-pane -e -p -N"), columns, rows, colours);
     }
 
     const std::string& Tty() const { return tty_; }
 
 private:
-    static std::string Trim(std::string text) {
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        return text;
-    }
-
     std::string socket_;
     std::string tty_;
 };
-
-// The picture's corner cells and the blank cells beside them, as tmux shows
-// them: where the box is, without the writer's own layout.
-void ExpectBox(Tmux& tmux, const Scene& scene, int columns, int rows, TerminalColours colours, int left, int right,
-               int bottom) {
-    const VirtualTerminal pane = tmux.Capture(columns, rows, colours);
-    const auto shows = [&](int column, int row, int x, int upperY, int lowerY) {
-        const auto entry = [&](int y) {
-            return ansi_test::ColourOf(scene, scene.picture[static_cast<std::size_t>(y * ansi_test::kWidth + x)],
-                                       colours);
-        };
-        EXPECT_EQ(pane.At(column, row).Halves(), std::pair(entry(upperY), entry(lowerY)))
-            << columns << "x" << rows << " cell " << column << "," << row;
-    };
-    const auto blank = [&](int column, int row) {
-        EXPECT_EQ(pane.At(column, row).Halves(), std::pair(ansi_test::kDefault, ansi_test::kDefault))
-            << columns << "x" << rows << " cell " << column << "," << row;
-    };
-    blank(left - 1, 0);
-    blank(right + 1, bottom);
-    if (columns == 80) {
-        // 67 x 25 cells: pixel columns 2 ... 317, pixel rows 2, 6 ... 194, 198.
-        shows(left, 0, 2, 2, 6);
-        shows(right, bottom, 317, 194, 198);
-    } else {
-        // 160 x 60 cells: pixel columns 1, 3 ... 319, rows 0, 2 ... 197, 199.
-        shows(left, 0, 1, 0, 2);
-        shows(right, bottom, 319, 197, 199);
-    }
-}
 
 // Polls the pane until it shows the scene, for up to ten seconds.
 ::testing::AssertionResult PaneShows(Tmux& tmux, const Scene& scene, int columns, int rows, TerminalColours colours) {
@@ -150,7 +100,7 @@ TEST_P(PictureInTmux, ShowsScalesAndFollowsAResize) {
 
     ASSERT_TRUE(tmux.Write(writer.Frame(scene.Picture(), scene.dac, 80, 25)));
     EXPECT_TRUE(PaneShows(tmux, scene, 80, 25, colours)) << "80x25";
-    ExpectBox(tmux, scene, 80, 25, colours, 6, 72, 24);
+    ansi_test::ExpectPictureBox(tmux.Capture(80, 25, colours), scene, colours, 6, 72, 24);
 
     // A colour cycle: the cells of the cycled entries change, the others stay.
     std::rotate(scene.dac.begin() + 192 * 3, scene.dac.begin() + 200 * 3, scene.dac.end());
@@ -160,7 +110,7 @@ TEST_P(PictureInTmux, ShowsScalesAndFollowsAResize) {
     tmux.Resize(200, 60);
     ASSERT_TRUE(tmux.Write(writer.Frame(scene.Picture(), scene.dac, 200, 60)));
     EXPECT_TRUE(PaneShows(tmux, scene, 200, 60, colours)) << "200x60";
-    ExpectBox(tmux, scene, 200, 60, colours, 20, 179, 59);
+    ansi_test::ExpectPictureBox(tmux.Capture(200, 60, colours), scene, colours, 20, 179, 59);
 }
 
 std::string DepthName(const ::testing::TestParamInfo<TerminalColours>& depth) {

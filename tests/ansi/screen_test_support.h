@@ -10,6 +10,7 @@
 
 #include "platform/ansi/screen_writer.h"
 #include "platform/codepage.h"
+#include "support/form_screen.h"
 #include "vt_model.h"
 
 namespace ansi_test {
@@ -45,26 +46,9 @@ struct Screen {
 
 // A double frame, a title and sixteen labelled fields, as the form has them.
 inline void DrawForm(Screen& s, char fill = ' ') {
-    std::string top(80, '\xCD');
-    top.front() = '\xC9';
-    top.back() = '\xBB';
-    std::string bottom(80, '\xCD');
-    bottom.front() = '\xC8';
-    bottom.back() = '\xBC';
-    s.Put(0, 0, top, 0x1F);
-    s.Put(0, 24, bottom, 0x1F);
-    for (int row = 1; row < 24; ++row) {
-        s.Put(0, row, "\xBA", 0x1F);
-        s.Put(79, row, "\xBA", 0x1F);
-        s.Put(1, row, std::string(78, ' '), 0x10);
-    }
-    s.Put(27, 1, " Composer application form ", 0x1E);
-    for (int field = 0; field < 16; ++field) {
-        char label[40];
-        std::snprintf(label, sizeof label, "%2d. Question number %-2d \x82t\x82:", field + 1, field + 1);
-        s.Put(3, 4 + field, label, field == 0 ? 0x4F : 0x5F);
-        s.Put(34, 4 + field, std::string(40, fill), 0x07);
-    }
+    DrawFormScreen([&](int column, int row, const std::string& bytes, std::uint8_t attribute) {
+        s.Put(column, row, bytes, attribute);
+    }, fill, {0x4F, 0x5F, 0x07});
 }
 
 inline int AnsiOf(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }

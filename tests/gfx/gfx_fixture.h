@@ -12,6 +12,7 @@
 
 #include "gfx/gfx.h"
 #include "platform/pc_headless.h"
+#include "support/program_end.h"
 
 using Rgb = std::array<std::uint8_t, 3>;
 using Dac = std::array<std::uint8_t, PC_DAC_SIZE>;
@@ -34,19 +35,5 @@ protected:
             if (picture[i] != background) points.emplace_back(i % 320, i / 320);
         }
         return points;
-    }
-
-    // Runs code that must end the program; returns its exit status and what it printed.
-    template <typename Code>
-    static std::pair<int, std::string> ExpectProgramEnd(Code code) {
-        ::testing::internal::CaptureStdout();
-        int status = -1;
-        try {
-            code();
-            ADD_FAILURE() << "the program did not end";
-        } catch (const PcExitRequested& exit) {
-            status = exit.status;
-        }
-        return {status, ::testing::internal::GetCapturedStdout()};
     }
 };

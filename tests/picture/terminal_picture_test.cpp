@@ -25,6 +25,7 @@
 #include "ansi/picture_scene.h"
 #include "ansi/virtual_terminal.h"
 #include "platform/ansi/picture_writer.h"
+#include "support/tmux_pane.h"
 
 namespace {
 
@@ -32,25 +33,12 @@ using ansi_test::Scene;
 using ansi_test::VirtualTerminal;
 using pc_detail::PictureWriter;
 using pc_detail::TerminalColours;
+using tmux_test::Run;
+using tmux_test::Trim;
 
 const char* g_probe = nullptr;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::string Run(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
 
 struct Depth {
     const char* name;
@@ -101,15 +89,7 @@ public:
     }
 
     VirtualTerminal Capture(int columns, int rows, TerminalColours colours) {
-        VirtualTerminal screen(columns, rows, colours);
-        std::istringstream lines(Command("capture-pane -e -p -N"));
-        std::string line;
-        for (int row = 0; row < rows && std::getline(lines, line); ++row) {
-            VirtualTerminal one(columns, 1, colours);
-            one.Feed(line);
-            screen.CopyRow(one, row);
-        }
-        return screen;
+        return tmux_test::PaneScreen(Command("capture-pane -e -p -N"), columns, rows, colours);
     }
 
     ::testing::AssertionResult Shows(const Scene& scene, int columns, int rows, TerminalColours colours) {
@@ -169,32 +149,6 @@ private:
     std::string output_;
 };
 
-// The corner cells of the picture and the blank cells beside them.
-void ExpectBox(ProbeInTmux& tmux, const Scene& scene, int columns, int rows, TerminalColours colours, int left,
-               int right, int bottom) {
-    const VirtualTerminal pane = tmux.Capture(columns, rows, colours);
-    const auto entry = [&](int x, int y) {
-        return ansi_test::ColourOf(scene, scene.picture[static_cast<std::size_t>(y * ansi_test::kWidth + x)], colours);
-    };
-    const auto shows = [&](int column, int row, int x, int upperY, int lowerY) {
-        EXPECT_EQ(pane.At(column, row).Halves(), std::pair(entry(x, upperY), entry(x, lowerY)))
-            << columns << "x" << rows << " cell " << column << "," << row;
-    };
-    const auto blank = [&](int column, int row) {
-        EXPECT_EQ(pane.At(column, row).Halves(), std::pair(ansi_test::kDefault, ansi_test::kDefault))
-            << columns << "x" << rows << " cell " << column << "," << row;
-    };
-    blank(left - 1, 0);
-    blank(right + 1, bottom);
-    if (columns == 80) {
-        shows(left, 0, 2, 2, 6);  // 67x25 cells: pixel columns 2 ... 317, rows 2, 6 ... 194, 198
-        shows(right, bottom, 317, 194, 198);
-    } else {
-        shows(left, 0, 1, 0, 2);  // 160x60 cells: pixel columns 1, 3 ... 319, rows 0, 2 ... 197, 199
-        shows(right, bottom, 319, 197, 199);
-    }
-}
-
 // What the picture writer sends for a change, from the first scene to the second.
 std::size_t BytesOfChange(const Scene& from, const Scene& to, int columns, int rows, TerminalColours colours) {
     PictureWriter writer(colours);
@@ -215,7 +169,7 @@ TEST_P(TerminalPicture, ShowsCyclesFollowsAResizeAndGivesTheTextBack) {
     ProbeInTmux tmux(80, 25, depth);
 
     ASSERT_TRUE(tmux.Shows(scene, 80, 25, depth.colours)) << "80x25";
-    ExpectBox(tmux, scene, 80, 25, depth.colours, 6, 72, 24);
+    ansi_test::ExpectPictureBox(tmux.Capture(80, 25, depth.colours), scene, depth.colours, 6, 72, 24);
     EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
 
     // A still picture: not a byte in half a second (35 frames).
@@ -235,7 +189,7 @@ TEST_P(TerminalPicture, ShowsCyclesFollowsAResizeAndGivesTheTextBack) {
 
     tmux.Resize(200, 60);
     EXPECT_TRUE(tmux.Shows(scene, 200, 60, depth.colours)) << "200x60";
-    ExpectBox(tmux, scene, 200, 60, depth.colours, 20, 179, 59);
+    ansi_test::ExpectPictureBox(tmux.Capture(200, 60, depth.colours), scene, depth.colours, 20, 179, 59);
 
     // The same text as before the picture: drawn again, though it did not change.
     tmux.Keys("t");

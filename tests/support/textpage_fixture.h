@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/pc_headless.h"
+#include "support/program_end.h"
 #include "textpage/kq.h"
 
 class TextPageTest : public ::testing::Test {
@@ -26,18 +27,4 @@ protected:
     }
     static std::uint8_t PageChar(const TextPage& page, int column, int row) { return page.cells[row * 160 + column * 2]; }
     static std::uint8_t PageAttr(const TextPage& page, int column, int row) { return page.cells[row * 160 + column * 2 + 1]; }
-
-    // Runs code that must end the program; returns its exit status and what it printed.
-    template <typename Code>
-    static std::pair<int, std::string> ExpectProgramEnd(Code code) {
-        ::testing::internal::CaptureStdout();
-        int status = -1;
-        try {
-            code();
-            ADD_FAILURE() << "the program did not end";
-        } catch (const PcExitRequested& exit) {
-            status = exit.status;
-        }
-        return {status, ::testing::internal::GetCapturedStdout()};
-    }
 };

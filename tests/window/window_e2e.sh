@@ -29,16 +29,8 @@ fail() {
   exit 1
 }
 
-# Polls a condition for up to ten seconds.
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 200); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  fail "timed out waiting for: $what"
-}
+# shellcheck source=../support/wait_for.sh
+source "${BASH_SOURCE[0]%/*}/../support/wait_for.sh"
 
 if [[ $scenario == no_display ]]; then
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$probe" show 2>&1)
