@@ -77,8 +77,10 @@ shot() { import -window "$window" -depth 8 "ppm:$work/shot.ppm" 2>/dev/null; }
 bbox() { shot && "$shot_check" "$work/shot.ppm" bbox 2>/dev/null; }
 pixel() { "$shot_check" "$work/shot.ppm" pixel "$1" "$2"; }
 
-# The four quadrants of the test card and their 8-bit colours.
-expect_card() {
+# The four quadrants of the test card and their 8-bit colours; what differs
+# goes to card_fault.
+card_fault=
+card_shown() {
   local x=$1 y=$2 w=$3 h=$4
   local -a expected=("255 0 0" "0 170 0" "85 85 255" "4 130 251")
   local i=0
@@ -87,11 +89,15 @@ expect_card() {
       local px=$((x + w * qx / 4)) py=$((y + h * qy / 4))
       local got
       got=$(pixel "$px" "$py")
-      [[ $got == "${expected[$i]}" ]] || fail "at $px,$py: $got, not ${expected[$i]} (picture $w x $h at $x,$y)"
+      if [[ $got != "${expected[$i]}" ]]; then
+        card_fault="at $px,$py: $got, not ${expected[$i]} (picture $w x $h at $x,$y)"
+        return 1
+      fi
       i=$((i + 1))
     done
   done
 }
+expect_card() { card_shown "$@" || fail "$card_fault"; }
 
 # The picture fills the largest 4:3 box of a window of that size, centred.
 expect_picture_in() {
@@ -105,11 +111,12 @@ expect_picture_in() {
     (( bw >= width - 1 || bh >= height - 1 )) || return 1
     (( bx + bw <= width && by + bh <= height )) || return 1
     (( (bx * 2 + bw - width) <= 2 && (width - bx * 2 - bw) <= 2 )) || return 1
-    (( (by * 2 + bh - height) <= 2 && (height - by * 2 - bh) <= 2 ))
+    (( (by * 2 + bh - height) <= 2 && (height - by * 2 - bh) <= 2 )) || return 1
+    # A frame drawn for the size before may still show in the new box.
+    card_shown "$bx" "$by" "$bw" "$bh"
   }
-  wait_for "a 4:3 picture centred in $width x $height (last seen: ${box:-nothing})" picture_there
+  wait_for "a 4:3 picture centred in $width x $height (last seen: ${box:-nothing} ${card_fault})" picture_there
   read -r bx by bw bh <<<"$box"
-  expect_card "$bx" "$by" "$bw" "$bh"
   echo "in $width x $height: the picture is $bw x $bh at $bx,$by"
 }
 
