@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/frames.h"
 #include "platform/pc.h"
 
 namespace pc_detail {
@@ -16,9 +17,6 @@ namespace pc_detail {
 std::uint64_t FrameOf(std::uint64_t ns);
 std::uint64_t FrameStartNs(std::uint64_t frame);
 bool InRetrace(std::uint64_t ns);
-
-// A copy of the DAC: 256 entries of red, green, blue, 0-63.
-using DacColours = std::array<std::uint8_t, PC_DAC_SIZE>;
 
 // Video memory is read by the display while the program writes it, as the
 // card's memory is scanned out while the processor writes: a frame may show

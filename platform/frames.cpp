@@ -1,0 +1,84 @@
+#include "platform/frames.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace pc_detail {
+namespace {
+
+// One frame, copied in and out under the lock: about 69 KB at most 70 times
+// a second, far below what a lock-free scheme would save.
+struct Mailbox {
+    std::mutex mutex;
+    std::condition_variable published;
+    MonitorFrame frame;
+    std::atomic<std::uint64_t> serial{0};
+};
+
+Mailbox& Box() {
+    static Mailbox box;
+    return box;
+}
+
+template <typename Update>
+void Publish(Update update) {
+    auto& box = Box();
+    {
+        std::lock_guard lock(box.mutex);
+        if (!update(box.frame)) return;
+        box.frame.serial += 1;
+        box.serial.store(box.frame.serial, std::memory_order_release);
+    }
+    box.published.notify_all();
+}
+
+}  // namespace
+
+void PublishText(const TextFrame& text) {
+    Publish([&](MonitorFrame& frame) {
+        if (frame.serial != 0 && frame.mode == PC_MODE_TEXT && frame.text == text) return false;
+        frame.mode = PC_MODE_TEXT;
+        frame.text = text;
+        return true;
+    });
+}
+
+void PublishPicture(const PictureFrame& picture) {
+    Publish([&](MonitorFrame& frame) {
+        if (frame.serial != 0 && frame.mode == PC_MODE_PICTURE && frame.picture == picture) return false;
+        frame.mode = PC_MODE_PICTURE;
+        frame.picture = picture;
+        return true;
+    });
+}
+
+std::uint64_t PublishedSerial() { return Box().serial.load(std::memory_order_acquire); }
+
+bool TakePublishedFrame(std::uint64_t seen, MonitorFrame& into) {
+    auto& box = Box();
+    if (box.serial.load(std::memory_order_acquire) <= seen) return false;
+    std::lock_guard lock(box.mutex);
+    into = box.frame;
+    return true;
+}
+
+bool WaitForPublishedFrame(std::uint64_t seen, std::chrono::steady_clock::time_point until) {
+    auto& box = Box();
+    std::unique_lock lock(box.mutex);
+    return box.published.wait_until(lock, until, [&] { return box.frame.serial > seen; });
+}
+
+void ResetPublishedFrames() {
+    auto& box = Box();
+    {
+        std::lock_guard lock(box.mutex);
+        // The serial keeps growing, so that a display that saw a frame
+        // before the reset still takes the next one.
+        const auto serial = box.frame.serial;
+        box.frame = MonitorFrame{};
+        box.frame.serial = serial;
+    }
+}
+
+}  // namespace pc_detail

@@ -1,0 +1,70 @@
+// Frames handed over from the program's thread to whatever shows them (a
+// window, the terminal's picture, a web canvas, the headless record).
+//
+// On the PC the CRT read video memory as the processor wrote it; in C++ a
+// display thread reading memory that the program writes is a data race. So
+// the program's thread publishes a copy of what the monitor shows at the
+// points where it calls the platform, and displays read only published
+// frames, each whole.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+
+#include "platform/codepage.h"
+#include "platform/pc.h"
+
+namespace pc_detail {
+
+// A copy of the DAC: 256 entries of red, green, blue, 0-63.
+using DacColours = std::array<std::uint8_t, PC_DAC_SIZE>;
+
+// The text screen as the adapter shows it.
+struct TextFrame {
+    std::array<std::uint8_t, PC_TEXT_MEMORY_SIZE> cells{};  // character, attribute, 80 x 25
+    std::uint8_t cursorColumn = 0;
+    std::uint8_t cursorRow = 0;
+    std::uint16_t cursorShape = 0x0607;  // start line * 256 + end line; bit 13 hides it
+    PcCodePageId codePage = PcCodePageId::k850;
+    bool monochrome = false;
+    // Attribute bit 7 blinks the character (the adapter's default); when
+    // false it gives the bright background colours instead.
+    bool blink = true;
+    bool operator==(const TextFrame&) const = default;
+};
+
+// Mode 19's picture: one DAC entry a pixel, 320 a row, and the DAC.
+struct PictureFrame {
+    std::array<std::uint8_t, PC_PICTURE_SIZE> pixels{};
+    DacColours dac{};
+    bool operator==(const PictureFrame&) const = default;
+};
+
+struct MonitorFrame {
+    // Grows by one with every publication that changed what is shown; 0
+    // before the first.
+    std::uint64_t serial = 0;
+    std::uint8_t mode = PC_MODE_TEXT;  // PC_MODE_TEXT or PC_MODE_PICTURE
+    TextFrame text;                    // meaningful in mode 3
+    PictureFrame picture;              // meaningful in mode 19
+};
+
+// Program thread: hands over a frame. Unchanged content keeps the serial
+// (and wakes no display).
+void PublishText(const TextFrame& text);
+void PublishPicture(const PictureFrame& picture);
+
+// Display threads: the newest serial, cheaply.
+std::uint64_t PublishedSerial();
+// Copies the newest frame into `into` when its serial is past `seen`; false
+// (and `into` untouched) when there is nothing newer.
+bool TakePublishedFrame(std::uint64_t seen, MonitorFrame& into);
+// Waits until a frame past `seen` is published or `until` passes; true when
+// one is there.
+bool WaitForPublishedFrame(std::uint64_t seen, std::chrono::steady_clock::time_point until);
+
+// Back to nothing published (a new backend, a test's fresh PC).
+void ResetPublishedFrames();
+
+}  // namespace pc_detail
