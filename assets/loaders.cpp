@@ -21,9 +21,9 @@ constexpr const char* kDecompressFailed = "Fatal Error occured decompressing fon
 
 GfxFatalStop DecompressFailed(std::string reason) { return Stop({std::move(reason), kDecompressFailed}); }
 
-GfxFatalStop BlockTooLarge(const char* path, std::uint32_t size) {
-    return Stop({AssetFormat("\n The font in %s has %lu bytes of glyphs, more than the 65535 a block holds", path,
-                        static_cast<unsigned long>(size)),
+GfxFatalStop BlockTooLarge(const char* path, std::uint64_t size) {
+    return Stop({AssetFormat("\n The font in %s has %llu bytes of glyphs, more than the 65535 a block holds", path,
+                        static_cast<unsigned long long>(size)),
                  "\n Exiting program..."});
 }
 
@@ -59,12 +59,13 @@ std::optional<GfxFatalStop> GfxLoadFontCore(const char* path, FontRecord& record
     std::array<std::uint8_t, FONT_RECORD_SIZE> header{};
     if (stream.Read(header) != header.size()) return Stop(GfxReadErrorLines(path, &record));
     FontRecord font = GfxFontRecordFromBytes(header);
-    const std::uint32_t size = GfxFontBlockSize(font);
-    switch (CheckFontBlockSize(size)) {
+    const std::uint64_t wide = GfxFontBlockBytes(font);
+    switch (CheckFontBlockSize(wide)) {
         case FontFault::kEmptyBlock: return OutOfMemoryLoading(path);  // allocating 0 bytes fails
-        case FontFault::kBlockTooLarge: return BlockTooLarge(path, size);
+        case FontFault::kBlockTooLarge: return BlockTooLarge(path, wide);
         default: break;
     }
+    const auto size = static_cast<std::uint32_t>(wide);
     GfxFarBlock block(PcFarAlloc(size));
     if (!block) return OutOfMemoryLoading(path);
     if (stream.Read(std::span(block.get(), size)) != size) return Stop(GfxReadErrorLines(path, block.get()));

@@ -246,6 +246,16 @@ TEST_F(AssetKitTest, InspectChecksEveryRuleAndDrawsTheSheet) {
         << cut.out;
 }
 
+TEST_F(AssetKitTest, InspectGivesAWrappedFontSizeInFull) {
+    WriteBytes(P("wrapped.fnt"), WrappedSizeFont());
+    const KitRun run = Kit("inspect --as font " + P("wrapped.fnt"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("glyph block    4294967625 bytes at offset 94"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("BROKEN  the glyph block is at most 65535 bytes: 4294967625 bytes"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Some rules are broken."), std::string::npos);
+}
+
 TEST_F(AssetKitTest, HelpAndUsage) {
     const KitRun help = Kit("--help");
     EXPECT_EQ(help.status, 0);
