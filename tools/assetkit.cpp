@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "assets/font_file.h"
+#include "assets/font_file_core.h"
 #include "assets/pack.h"
-#include "assets/unpack.h"
-#include "assets/unpack_file.h"
+#include "assets/unpack_core.h"
+#include "assets/unpack_file_core.h"
 #include "gfx/font.h"
 #include "tools/console_font.h"
 #include "tools/glyph_sheet.h"

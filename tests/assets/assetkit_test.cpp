@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "assets/loaders.h"
+#include "assets/loaders_core.h"
 #include "assets/pack.h"
-#include "assets/unpack.h"
+#include "assets/unpack_core.h"
 #include "assets/unpacker.h"
 #include "support/scratch_directory.h"
 #include "tests/assets/asset_files.h"

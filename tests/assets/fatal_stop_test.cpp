@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "assets/asset_loaders.h"
+#include "assets/loaders.h"
 #include "assets/pack.h"
 #include "gfx/gfx.h"
 #include "platform/pc_headless.h"

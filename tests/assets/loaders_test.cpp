@@ -5,10 +5,10 @@
 #include <regex>
 #include <string>
 
-#include "assets/asset_loaders.h"
 #include "assets/loaders.h"
+#include "assets/loaders_core.h"
 #include "assets/pack.h"
-#include "assets/unpack.h"
+#include "assets/unpack_core.h"
 #include "platform/pc_headless.h"
 #include "support/scratch_directory.h"
 #include "tests/assets/asset_files.h"

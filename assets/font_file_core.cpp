@@ -1,4 +1,4 @@
-#include "assets/font_file.h"
+#include "assets/font_file_core.h"
 
 FontFault CheckFontBlockSize(std::uint64_t blockSize) {
     if (blockSize == 0) return FontFault::kEmptyBlock;
