@@ -153,8 +153,8 @@ TEST_F(AssetKitTest, FontMakerRefusesWhatIsNoConsoleFontOrTooLarge) {
         {"font " + P("bad.psf.gz") + " " + P("o.fnt"), "damaged gzip data"},
         {"font " + P("tiny.psf") + " " + P("o.fnt") + " --scale 13", "more than the 65535 a font holds"},
         {"font " + P("missing.psf") + " " + P("o.fnt"), "cannot open"},
-        {"font " + scratch.Path().string() + " " + P("o.fnt"), "a directory, not a file"},
-        {"pack " + scratch.Path().string() + " " + P("o.fnt"), "a directory, not a file"},
+        {"font " + scratch.Path().string() + " " + P("o.fnt"), "not a regular file: a directory"},
+        {"pack " + scratch.Path().string() + " " + P("o.fnt"), "not a regular file: a directory"},
     };
     for (const auto& [arguments, message] : cases) {
         const KitRun run = Kit(arguments);
