@@ -81,7 +81,10 @@ void PictureRecord::ClockMoved(std::uint64_t beforeNs, std::uint64_t afterNs) {
     const std::uint64_t framesAfter = FrameOf(afterNs);
     if (framesAfter == framesBefore) return;
     const std::uint64_t passed = framesAfter - framesBefore;
-    const auto dac = VgaDac();
+    // What the monitor was handed, as a display on its own thread sees it.
+    if (TakePublishedFrame(seen_, latest_)) seen_ = latest_.serial;
+    if (latest_.mode == PC_MODE_PICTURE) dac_ = latest_.picture.dac;
+    const DacColours& dac = dac_;
     if (!dacRuns_.empty() && dacRuns_.back().dac == dac) {
         dacRuns_.back().count += passed;
     } else {
