@@ -217,6 +217,7 @@ void SixelPictureWriter::AppendImage(std::string& out, std::span<const std::uint
     std::vector<std::uint8_t> bits(256 * static_cast<std::size_t>(width));
     std::array<int, 256> firstColumn{};
     std::array<int, 256> lastColumn{};
+    std::vector<std::uint8_t> unpainted(static_cast<std::size_t>(width));  // bits no colour of the band took yet
     for (int band = 0; band < height; band += 6) {
         for (const std::uint8_t reg : inUse) {
             std::fill_n(bits.begin() + static_cast<std::ptrdiff_t>(reg) * width, width, std::uint8_t{0});
@@ -234,28 +235,47 @@ void SixelPictureWriter::AppendImage(std::string& out, std::span<const std::uint
                 lastColumn[reg] = std::max(lastColumn[reg], x);
             }
         }
-        bool first = true;
+        // The colours that reach widest first. Unpainted bits leave a pixel
+        // as it is, so a colour may also paint the pixels of any colour after
+        // it, which paints them over: a line then runs on where its own
+        // pixels alone would break it, and the first is mostly one run.
+        std::vector<std::uint8_t> order;
         for (const std::uint8_t reg : inUse) {
-            if (lastColumn[reg] < 0) continue;
+            if (lastColumn[reg] >= 0) order.push_back(reg);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) {
+            return lastColumn[a] - firstColumn[a] > lastColumn[b] - firstColumn[b];
+        });
+        const auto full = static_cast<std::uint8_t>((1 << rows) - 1);
+        std::fill(unpainted.begin(), unpainted.end(), full);
+        bool first = true;
+        for (const std::uint8_t reg : order) {
             out += first ? "#" : "$#";
             first = false;
             AppendNumber(out, reg);
             const auto* line = &bits[std::size_t{reg} * static_cast<std::size_t>(width)];
             // Blank sixels before the first painted column cost one run.
             AppendRun(out, '?', firstColumn[reg]);
-            char run = static_cast<char>(63 + line[firstColumn[reg]]);
-            int count = 0;
-            for (int x = firstColumn[reg]; x <= lastColumn[reg]; ++x) {
-                const auto sixel = static_cast<char>(63 + line[x]);
-                if (sixel == run) {
-                    ++count;
-                } else {
-                    AppendRun(out, run, count);
-                    run = sixel;
-                    count = 1;
+            // Each run as long as one sixel can serve: it must paint every
+            // pixel of its own and none of a colour painted before.
+            for (int x = firstColumn[reg]; x <= lastColumn[reg];) {
+                std::uint8_t lower = 0;
+                auto upper = static_cast<std::uint8_t>(0xFF);
+                int end = x;
+                for (; end <= lastColumn[reg]; ++end) {
+                    const auto nextLower = static_cast<std::uint8_t>(lower | line[end]);
+                    const auto nextUpper = static_cast<std::uint8_t>(upper & unpainted[static_cast<std::size_t>(end)]);
+                    if ((nextLower & ~nextUpper) != 0) break;
+                    lower = nextLower;
+                    upper = nextUpper;
                 }
+                for (int k = x; k < end; ++k) {
+                    unpainted[static_cast<std::size_t>(k)] =
+                        static_cast<std::uint8_t>(unpainted[static_cast<std::size_t>(k)] & ~line[k]);
+                }
+                AppendRun(out, static_cast<char>(63 + lower), end - x);
+                x = end;
             }
-            AppendRun(out, run, count);
         }
         if (band + 6 < height) out += '-';
     }
