@@ -511,7 +511,7 @@ int main(int argc, char** argv) {
 
     auto* inspect = app.add_subcommand("inspect", "Shows a font file's or packed file's header and table and checks every rule");
     inspect->add_option("FILE", input, "The file to look into")->required();
-    inspect->add_option("--as", as, "font, packed, or auto (the default: a font when its header sizes the file exactly)")
+    inspect->add_option("--as", as, "font, packed, or auto (the default: the reading that holds, or else the nearer one)")
         ->check(CLI::IsMember({"auto", "font", "packed"}));
     inspect->add_option("--offset", inspectOffset, "Where the asset starts in FILE (default 0)")
         ->check(CLI::Validator(
