@@ -79,8 +79,8 @@ std::optional<GfxFatalStop> GfxLoadFontCore(const char* path, FontRecord& record
 }
 
 std::optional<GfxFatalStop> GfxLoadPackedFontCore(const char* path, FontRecord& record, GfxSeek seek) {
-    // The file is opened once: the unpacker reads the same stream, so a file
-    // swapped in between, or a FIFO, is never read in place of the one looked at.
+    // The file is opened once and the unpacker reads on from the same
+    // stream: opening it again by name could meet another file, or a FIFO.
     UnpackSession session;
     session.path = path;
     session.offset = seek.offset;
