@@ -35,8 +35,8 @@ protected:
 
     // A run still going after limitSeconds is killed (status -1), so that a
     // command that would wait for ever fails its test instead of hanging it.
-    KitRun Kit(const std::string& arguments, int limitSeconds = 60) {
-        const std::string command = "timeout -s KILL " + std::to_string(limitSeconds) + " " + std::string(ASSETKIT_PATH) +
+    KitRun Kit(const std::string& arguments, int limitSeconds = 60, const std::string& shellBefore = "") {
+        const std::string command = shellBefore + "timeout -s KILL " + std::to_string(limitSeconds) + " " + std::string(ASSETKIT_PATH) +
                                     " " + arguments + " 2>" + P("stderr") + " </dev/null";
         KitRun run{-1, {}, {}};
         FILE* pipe = ::popen(command.c_str(), "r");
@@ -48,6 +48,10 @@ protected:
         run.err.assign(err.begin(), err.end());
         return run;
     }
+
+    // The same run with files limited to 512 bytes, so that a longer write
+    // fails part way as on a full disk (EFBIG, the signal ignored).
+    KitRun KitWithSmallFiles(const std::string& arguments) { return Kit(arguments, 60, "trap '' XFSZ; ulimit -f 1; "); }
 
     void Gzip(const std::string& path, const Bytes& bytes) {
         gzFile file = gzopen(path.c_str(), "wb9");
@@ -430,6 +434,43 @@ TEST_F(AssetKitTest, InspectSaysWhenThePictureIsNotWritten) {
         EXPECT_EQ(run.err, c.err);
     }
     EXPECT_FALSE(std::filesystem::exists(P("sheet.png")));
+}
+
+// An output that cannot be written whole leaves the file that was there as
+// it was, and no part of the new one beside it.
+TEST_F(AssetKitTest, AWriteThatFailsKeepsTheEarlierFile) {
+    Bytes data(30000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>((i * 7919) ^ (i >> 3));
+    WriteBytes(P("notes.text"), data);
+    ASSERT_EQ(Kit("pack " + P("notes.text") + " " + P("notes.pak")).status, 0);
+    WriteBytes(P("tiny.psf"), Psf1());
+    ASSERT_EQ(Kit("font " + P("tiny.psf") + " " + P("tiny.fnt")).status, 0);
+    struct Case {
+        std::string arguments;
+        std::string output;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"pack " + P("notes.text") + " " + P("out.pak"), P("out.pak"), P("out.pak") + ": cannot write: File too large"},
+        {"unpack " + P("notes.pak") + " " + P("out.text"), P("out.text"), P("out.text") + ": cannot write: File too large"},
+        {"font " + P("tiny.psf") + " " + P("out.fnt"), P("out.fnt"), P("out.fnt") + ": cannot write: File too large"},
+        {"inspect " + P("tiny.fnt") + " --png " + P("out.png"), P("out.png"),
+         "cannot write the picture " + P("out.png") + ": File too large"},
+    };
+    const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    for (const Case& c : cases) {
+        WriteBytes(c.output, earlier);
+        const auto before = std::distance(std::filesystem::directory_iterator(scratch.Path()), {});
+        const KitRun run = KitWithSmallFiles(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_EQ(run.err, "assetkit: " + c.err + "\n");
+        EXPECT_EQ(ReadBytes(c.output), earlier) << c.arguments;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), before) << c.arguments;
+        // And where it fits, it takes the earlier file's place.
+        ASSERT_EQ(Kit(c.arguments).status, 0) << c.arguments;
+        EXPECT_GT(ReadBytes(c.output).size(), 512u);
+    }
+    EXPECT_EQ(ReadBytes(P("out.text")), data);
 }
 
 // Console fonts as zcat and the PSF2 format read them.
