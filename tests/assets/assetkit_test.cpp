@@ -496,10 +496,10 @@ TEST_F(AssetKitTest, ConsoleFontsReadWholeOrRefusedByName) {
     WriteBytes(P("trailing.psf.gz"), members);
 
     // A PSF2 font of one glyph of the given size, with a Unicode table.
-    const auto psf2 = [](std::uint32_t width, std::uint32_t height, const Bytes& table) {
+    const auto psf2 = [](std::uint32_t width, std::uint32_t height, const Bytes& table, std::uint32_t count = 1) {
         Bytes font = {0x72, 0xB5, 0x4A, 0x86};
         const std::uint32_t charSize = (width + 7) / 8 * height;
-        for (const std::uint32_t word : {0u, 32u, 1u, 1u, charSize, height, width}) {
+        for (const std::uint32_t word : {0u, 32u, 1u, count, charSize, height, width}) {
             for (int i = 0; i < 4; ++i) font.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
         }
         font.resize(font.size() + charSize, 0x81);
@@ -519,6 +519,8 @@ TEST_F(AssetKitTest, ConsoleFontsReadWholeOrRefusedByName) {
         {"surrogate.psf", psf2(8, 2, {'A', 0xED, 0xA0, 0x80, 0xFF}), "PSF2 Unicode table holds bad UTF-8 at byte 35, for glyph 0"},
         {"past.psf", psf2(8, 2, {0xF4, 0x90, 0x80, 0x80, 0xFF}), "PSF2 Unicode table holds bad UTF-8 at byte 34, for glyph 0"},
         {"stray.psf", psf2(8, 2, {0x80, 0xFF}), "PSF2 Unicode table holds bad UTF-8 at byte 34, for glyph 0"},
+        {"none.psf", psf2(8, 2, {}, 0), "PSF2 font of 0 glyphs: a console font has 1 to 65536"},
+        {"many.psf", psf2(8, 2, {}, 70000), "PSF2 font of 70000 glyphs: a console font has 1 to 65536"},
     };
     for (const Case& c : cases) WriteBytes(P(c.name), c.font);
     for (const Case& c : cases) {
