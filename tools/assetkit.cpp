@@ -476,7 +476,8 @@ int Inspect(const std::string& path, const std::string& as, std::size_t offset, 
                 report.out << "Read as " << chosen.shortfall << ": nearer that than " << other.shortfall << '\n';
             } else {
                 report.out << "Neither a font file nor a packed file: " << font.shortfall << "; "
-                           << packed.shortfall << '\n';
+                           << packed.shortfall << '\n'
+                           << "  (shown below as a packed file; --as font shows it as a font)\n";
             }
         }
     }
