@@ -490,6 +490,20 @@ TEST_F(AssetKitTest, AWriteThatFailsKeepsTheEarlierFile) {
     EXPECT_EQ(ReadBytes(P("out.text")), data);
 }
 
+// A file its owner made read-only stays as it is: the write beside it must
+// not replace what may not be written (as root, every file may).
+TEST_F(AssetKitTest, AReadOnlyOutputIsRefusedAndKept) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    WriteBytes(P("notes.text"), {'h', 'i'});
+    const Bytes earlier = {'k', 'e', 'p', 't'};
+    WriteBytes(P("kept.pak"), earlier);
+    ASSERT_EQ(::chmod(P("kept.pak").c_str(), 0444), 0);
+    const KitRun run = Kit("pack " + P("notes.text") + " " + P("kept.pak"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "assetkit: " + P("kept.pak") + ": cannot write: Permission denied\n");
+    EXPECT_EQ(ReadBytes(P("kept.pak")), earlier);
+}
+
 // Console fonts as zcat and the PSF2 format read them.
 TEST_F(AssetKitTest, ConsoleFontsReadWholeOrRefusedByName) {
     // Two gzip members, one after the other: read whole.
