@@ -120,7 +120,7 @@ std::unique_ptr<Backend> MakeHeadlessBackendReading(int fd) {
     made.parts.keyboard.pollEndsToo = true;              // a polling program would wait for ever
     made.parts.keyboard.whenEnded = [] {
         std::fflush(stdout);
-        std::fputs("The keys on standard input have run out\n", stderr);
+        std::fprintf(stderr, "%s: The keys on standard input have run out\n", program_invocation_short_name);
         PcExit(1);
     };
     made.parts.end.reset();  // a real program's end

@@ -191,6 +191,8 @@ std::uint8_t PcReadKey() {
     return backend.Keys().Wait();
 }
 
+bool PcKeysEnded() { return ActiveBackend().Keys().Ended(); }
+
 void PcSetTextEntry(bool editing) { pc_detail::State().textEntry = editing; }
 
 namespace pc_detail {
