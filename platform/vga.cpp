@@ -120,6 +120,7 @@ void ResetVga() {
 }
 
 void PublishMonitor(Publication when) {
+    if (!HasBackend()) return;  // nothing can show it yet
     auto& vga = Vga();
     const std::uint64_t frame = FrameOf(ClockNowNs());
     if (when == Publication::kAtMostOncePerFrame && frame == vga.publishedFrame) return;

@@ -74,6 +74,7 @@ public:
     }
     ~ProbeInTmux() {
         Command("kill-server");
+        std::remove((notes_ + ".computing").c_str());
         std::remove(notes_.c_str());
         std::remove(status_.c_str());
         std::remove(output_.c_str());
@@ -116,6 +117,11 @@ public:
             return static_cast<bool>(in >> status);
         });
         return status;
+    }
+
+    // Whether the probe has begun computing after a u, writing nothing more.
+    bool Computing() {
+        return WaitUntil([&] { return std::filesystem::exists(notes_ + ".computing"); });
     }
 
     // Bytes the pane's tty has carried from the program to the terminal so
@@ -244,6 +250,25 @@ TEST(TerminalPictureReleased, GoesWithTheDisplayAndComesBack) {
     EXPECT_EQ(tmux.BytesShown(), released) << "the picture drawn on the terminal given back";
     EXPECT_TRUE(tmux.Shows(scene, 80, 25, TerminalColours::kDirect)) << "the picture back";
     EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
+    tmux.Keys("x");
+    EXPECT_EQ(tmux.Status(), 0);
+}
+
+// The picture's thread shows only what the program handed over at a call
+// into the platform: a picture written in video memory with no call after
+// it does not show while the program computes, and shows at its next call.
+TEST(TerminalPictureHandOver, AWriteShowsAtTheNextCallOnly) {
+    const Scene scene = ansi_test::PlasmaScene();
+    ProbeInTmux tmux(80, 25, kDepths[0]);
+    ASSERT_TRUE(tmux.Shows(scene, 80, 25, TerminalColours::kDirect));
+    tmux.Keys("u");
+    ASSERT_TRUE(tmux.Computing());
+    Observe(300);  // some twenty of the display's frames
+    EXPECT_TRUE(ansi_test::ShowsScene(tmux.Capture(80, 25, TerminalColours::kDirect), scene, TerminalColours::kDirect))
+        << "a picture shown that the program had not handed over";
+    Scene changed = scene;  // as the probe's u changes it
+    for (auto& pixel : changed.picture) pixel = static_cast<std::uint8_t>((pixel + 97) % 192);
+    EXPECT_TRUE(tmux.Shows(changed, 80, 25, TerminalColours::kDirect)) << "the picture handed over at the next call";
     tmux.Keys("x");
     EXPECT_EQ(tmux.Status(), 0);
 }
