@@ -236,7 +236,10 @@ void PcBiosSetDacBlock(std::uint16_t first, std::uint16_t count, const std::uint
     PublishMonitor(Publication::kAtMostOncePerFrame);
 }
 
-std::uint8_t PcBiosVideoMode() { return Vga().mode; }
+std::uint8_t PcBiosVideoMode() {
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+    return Vga().mode;
+}
 
 void PcOutPort(std::uint16_t port, std::uint8_t value) {
     auto& vga = Vga();
