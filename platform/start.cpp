@@ -1,9 +1,11 @@
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/headless_devices.h"
@@ -35,8 +37,7 @@ std::optional<std::uint16_t> DisplaySetting() {
 }
 
 // Where mode 19 shows, with the terminal backend: in a window, or in the
-// terminal itself; auto takes the window where a display server is there
-// and the window opens, else the terminal.
+// terminal itself; auto tries each in turn, the window first.
 enum class PictureChoice { kAuto, kWindow, kTerminal };
 
 PictureChoice PictureSetting() {
@@ -47,25 +48,27 @@ PictureChoice PictureSetting() {
     RefuseSetting("CF_PICTURE", value, "window, terminal or auto");
 }
 
-pc_detail::AddPicture PictureOf(PictureChoice choice) {
-    switch (choice) {
-        case PictureChoice::kAuto:
-            return [](pc_detail::Backend::Parts& parts, const pc_detail::TerminalHooks& hooks) {
-                pc_detail::AddTerminalPicture(parts, hooks);
-                pc_detail::AddWindowPictureOrElse(parts);
-            };
-        case PictureChoice::kTerminal: return pc_detail::AddTerminalPicture;
-        case PictureChoice::kWindow:
-            return [](pc_detail::Backend::Parts& parts, const pc_detail::TerminalHooks&) {
-                pc_detail::AddWindowPicture(parts);
-            };
+// The picture displays, in the order auto tries them: a row each.
+struct PictureRow {
+    PictureChoice choice;  // the CF_PICTURE that names it
+    pc_detail::AddPicture add;
+};
+constexpr std::array kPictureRows = {
+    PictureRow{PictureChoice::kWindow, pc_detail::AddWindowPicture},
+    PictureRow{PictureChoice::kTerminal, pc_detail::AddHalfBlockPicture},
+};
+
+std::vector<pc_detail::AddPicture> PicturesOf(PictureChoice choice) {
+    std::vector<pc_detail::AddPicture> pictures;
+    for (const auto& row : kPictureRows) {
+        if (choice == PictureChoice::kAuto || row.choice == choice) pictures.push_back(row.add);
     }
-    return {};
+    return pictures;
 }
 
 std::unique_ptr<pc_detail::Backend> BackendSetting(PictureChoice picture) {
     const auto value = Setting("CF_BACKEND");
-    if (value.empty() || value == "terminal") return pc_detail::MakeTerminalBackend(PictureOf(picture));
+    if (value.empty() || value == "terminal") return pc_detail::MakeTerminalBackend(PicturesOf(picture));
     if (value == "headless") return pc_detail::MakeHeadlessBackendReading(STDIN_FILENO);
     RefuseSetting("CF_BACKEND", value, "terminal or headless");
 }
