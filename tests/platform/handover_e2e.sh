@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The hand-over of the terminal as a user meets it, in tmux: what a program
+# prints before it ends stays above the prompt; a question asked before the
+# first key stays in view until it is answered; after Ctrl-Z and fg the
+# picture is back at once, also for a program that never looks for a key.
+#   handover_e2e.sh <handover_probe> <gfxdemo> <scenario>
+set -u
+
+probe=$1
+gfxdemo=$2
+scenario=$3
+socket="cf-handover-$scenario-$$-$RANDOM"
+work=$(mktemp -d)
+
+tm() { tmux -L "$socket" "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($scenario): $*"
+  echo "--- pane:"
+  tm capture-pane -p 2>/dev/null
+  exit 1
+}
+
+# shellcheck source=../support/wait_for.sh
+source "${BASH_SOURCE[0]%/*}/../support/wait_for.sh"
+
+pane() { tm capture-pane -p; }
+pane_has() { pane | grep -qF -- "$1"; }
+pane_has_line() { pane | grep -qxF -- "$1"; }
+flag_is() { [[ $(tm display -p "#{$1}") == "$2" ]]; }
+run() { tm send-keys -l -- "$1"; tm send-keys Enter; }
+
+start_shell() {
+  tm -f /dev/null new-session -d -x 80 -y 25 \
+    "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE=/dev/null SDL_AUDIODRIVER=no-such-driver LANG=C.UTF-8 TERM=tmux-256color PS1='PROMPT> ' bash --noprofile --norc --noediting -i"
+  wait_for "the shell prompt" pane_has "PROMPT>"
+}
+
+case "$scenario" in
+goodbye)
+  start_shell
+  run "clear; echo EARLIER-CONTENT; CF_PICTURE=terminal $probe goodbye; echo status=\$?"
+  wait_for "the probe's end" pane_has_line "status=0"
+  flag_is alternate_on 0 || fail "the terminal not given back"
+  # The goodbye, printed with printf in mode 3, is on the normal screen
+  # once, right above the shell's next line, the earlier content above it.
+  expected=$'EARLIER-CONTENT\nGoodbye from the probe.\nCafé closes at 9.\nstatus=0'
+  got=$(pane | grep -v '^$' | head -4)
+  [[ $got == "$expected" ]] || fail "the goodbye above the prompt: $got"
+  [[ $(pane | grep -c "Goodbye") == 1 ]] || fail "the goodbye more than once"
+  pane_has "working..." && fail "the screen cleared by mode 3 kept"
+  ;;
+
+mono_question)
+  start_shell
+  run "clear; CF_DISPLAY=mono $gfxdemo; echo status=\$?"
+  # Asked, and still there while the program waits for the answer.
+  wait_for "the question" pane_has "Your system might crash as you continue execution ... [y-N] :"
+  pane_has "Sorry dude, to run this, ya need a COLOUR VGA card." || fail "the question's first line"
+  flag_is alternate_on 0 || fail "the screen taken before the answer"
+  tm send-keys n
+  wait_for "the end after no" pane_has_line "status=0"
+  ;;
+
+suspend_picture)
+  start_shell
+  run "CF_PICTURE=terminal $probe retrace"
+  picture_shown() { pane | grep -qF "▀"; }
+  wait_for "the picture" picture_shown
+  tm send-keys C-z
+  wait_for "the shell's job notice" pane_has "Stopped"
+  flag_is alternate_on 0 || fail "the terminal not given back on Ctrl-Z"
+  picture_shown && fail "the picture on the shell's screen"
+  run "fg"
+  # No key is sent: the program only waits for the retrace.
+  wait_for "the terminal taken again" flag_is alternate_on 1
+  wait_for "the picture back after fg" picture_shown
+  tm send-keys C-c
+  wait_for "the probe ended by Ctrl-C" flag_is alternate_on 0
+  ;;
+
+*)
+  fail "no such scenario"
+  ;;
+esac
+echo "PASS ($scenario)"
