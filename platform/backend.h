@@ -139,7 +139,6 @@ void EndProgram();
 std::uint64_t ClockNowNs();
 void ClockSleepUntilNs(std::uint64_t ns);
 void PortReadTakesTime();
-void DacChanged();
 void ShowPicture();
 void HidePicture();
 

@@ -74,7 +74,8 @@ public:
     void Cover(bool covered) override { session_->Cover(covered); }
     void Release() override { display_->Release(); }
     void End(const ConsoleView* left) override {
-        session_->ShutDown(left ? ScreenAsLines(*left, session_->Encoding() == TerminalEncoding::kUtf8) : std::string());
+        const bool utf8 = session_->Encoding() == TerminalEncoding::kUtf8 || session_->Utf8KeysSeen();
+        session_->ShutDown(left ? ScreenAsLines(*left, utf8) : std::string());
     }
     void ClearReleasedConsole() override { display_->ClearReleasedConsole(); }
 
