@@ -55,7 +55,9 @@ struct Size {
 std::optional<Size> SizeOfTerminal(int fd) {
     if (fd < 0) return std::nullopt;
     const auto size = SizeOf(fd);
-    if (!size) return std::nullopt;
+    // A terminal of no known size is taken as the PC's screen, as the text
+    // display takes it (the session said so when it opened).
+    if (!size) return Size{80, 25};
     return Size{size->width, size->height};
 }
 

@@ -261,6 +261,10 @@ void TerminalSession::Open() {
     screenEnter_ = Capability("smcup") + Capability("enacs");
     screenExit_ = Capability("rmcup");
     programModes_ = ProgramModes(userModes_);
+    if (!SizeOf(tty.Get())) {
+        std::fprintf(stderr, "%s: the terminal reports no size: 80x25 is assumed (LINES and COLUMNS give it one)\n",
+                     program_invocation_short_name);
+    }
 
     std::array<int, 2> pipe{-1, -1};
     if (::pipe2(pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) Fail(std::string("pipe: ") + std::strerror(errno));

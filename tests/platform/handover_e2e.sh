@@ -2,7 +2,8 @@
 # The hand-over of the terminal as a user meets it, in tmux: what a program
 # prints before it ends stays above the prompt; a question asked before the
 # first key stays in view until it is answered; after Ctrl-Z and fg the
-# picture is back at once, also for a program that never looks for a key.
+# picture is back at once, also for a program that never looks for a key;
+# a pty of no size takes LINES and COLUMNS.
 #   handover_e2e.sh <handover_probe> <gfxdemo> <scenario>
 set -u
 
@@ -82,6 +83,24 @@ suspend_picture)
   wait_for "the picture back after fg" picture_shown
   tm send-keys C-c
   wait_for "the probe ended by Ctrl-C" flag_is alternate_on 0
+  ;;
+
+no_size)
+  # A pty that reports 0x0: LINES and COLUMNS give the size; without them
+  # one line says what is assumed, and the picture still shows.
+  start_shell
+  picture_shown() { pane | grep -qF "▀"; }
+  run "stty rows 0 cols 0; clear; LINES=25 COLUMNS=80 CF_PICTURE=terminal $probe retrace 2>$work/err"
+  wait_for "the picture in the size given" picture_shown
+  tm send-keys C-c
+  wait_for "the probe ended" flag_is alternate_on 0
+  [[ ! -s $work/err ]] || fail "a message with the size given: $(cat "$work/err")"
+  run "clear; CF_PICTURE=terminal $probe retrace 2>$work/err"
+  wait_for "the picture in the size assumed" picture_shown
+  tm send-keys C-c
+  wait_for "the probe ended again" flag_is alternate_on 0
+  [[ $(wc -l <"$work/err") == 1 ]] && grep -qF "the terminal reports no size: 80x25 is assumed" "$work/err" ||
+    fail "the message without a size: $(cat "$work/err")"
   ;;
 
 *)
