@@ -162,11 +162,14 @@ void Backend::HidePicture() {
 
 void Backend::EndProgram(const ConsoleView& left) {
     if (text_ == TextHold::kEnded) return;
+    // The text screen stays in view where it showed; a picture over it
+    // cannot stay, and the text under it was not what the user saw.
+    const bool textShown = text_ == TextHold::kScreen && picture_ != PictureHold::kOver;
     if (picture_ == PictureHold::kOver || picture_ == PictureHold::kBeside) Shown().Pause();
     if (picture_ == PictureHold::kOver) textDisplay_->Cover(false);
     picture_ = PictureHold::kNone;
     shownOn_.reset();
-    textDisplay_->End(text_ == TextHold::kScreen ? &left : nullptr);
+    textDisplay_->End(textShown ? &left : nullptr);
     text_ = TextHold::kEnded;
 }
 

@@ -114,7 +114,7 @@ const HandOverCase kCases[] = {
       {Step::kRelease, {"terminal pause", "text uncovered", "text release"}},
       {Step::kReadKey, {"text acquire", "text covered", "terminal show"}},
       {Step::kDraw, {}},
-      {Step::kExit, {"terminal pause", "text uncovered", "text end keeping"}}}},
+      {Step::kExit, {"terminal pause", "text uncovered", "text end"}}}},
     {"mode 3 while given back",
      {{"terminal", true, true}},
      {{Step::kMode19, {"text acquire", "text covered", "terminal show"}},
@@ -135,7 +135,7 @@ const HandOverCase kCases[] = {
      {{Step::kMode19, {"window refuses", "text acquire", "text covered", "terminal show"}},
       {Step::kMode3, {"terminal hide", "text uncovered", "text redraw", "text present"}},
       {Step::kMode19, {"window refuses", "text covered", "terminal show"}},
-      {Step::kExit, {"terminal pause", "text uncovered", "text end keeping"}}}},
+      {Step::kExit, {"terminal pause", "text uncovered", "text end"}}}},
     {"a question answered before the screen is taken",
      {{"window", false, true}},
      {{Step::kReadKey, {"text keys"}},  // what was printed stays in view
