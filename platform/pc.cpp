@@ -119,11 +119,18 @@ StandardOutputOnScreen& Output() {
     return output;
 }
 
+// Standard output follows the screen: onto it while it shows, wherever the
+// backend took it (text memory, a picture over it, a key read after a
+// release).
+void FollowScreen(Backend& backend) {
+    if (backend.Text() == Backend::TextHold::kScreen && backend.TakesStandardOutput()) Output().Start();
+}
+
 void TakeScreen() {
     auto& backend = ActiveBackend();
     if (backend.Text() == Backend::TextHold::kScreen) return;
     backend.TakeScreen();
-    if (backend.Text() == Backend::TextHold::kScreen && backend.TakesStandardOutput()) Output().Start();
+    FollowScreen(backend);
 }
 
 // The display shows what is in text memory by every point at which the
@@ -136,6 +143,7 @@ void Sync() {
         s.text != s.textAtRelease) {
         TakeScreen();
     }
+    FollowScreen(backend);
     backend.Present(CurrentView());
 }
 
@@ -170,7 +178,10 @@ void ShowPicture() {
     auto& backend = ActiveBackend();
     Output().MoveOnto(State());
     std::string whyNot;
-    if (backend.ShowPicture(whyNot)) return;
+    if (backend.ShowPicture(whyNot)) {
+        FollowScreen(backend);
+        return;
+    }
     // The text screen given back first, so that the message stays in the terminal.
     GiveDisplayBack(false);
     std::fflush(stdout);
