@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,14 +10,20 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/headless_devices.h"
 #include "platform/pc_start.h"
+#include "platform/process_end.h"
+#include "platform/speaker_device.h"
 #include "platform/terminal/backend.h"
+#include "platform/unique_fd.h"
 #include "platform/window/window_picture.h"
 
 namespace {
 
 constexpr int kBadSetting = 2;
+// An idle program's polls wait up to this long, as in the terminal.
+constexpr int kIdlePollLimitMs = 250;
 
 std::string_view Setting(const char* name) {
     const char* value = std::getenv(name);
@@ -67,9 +74,35 @@ std::vector<pc_detail::AddPicture> PicturesOf(PictureChoice choice) {
     return pictures;
 }
 
+// Whether the program has a terminal: one /dev/tty opens (not so when
+// started from a desktop launcher, or by setsid).
+bool TerminalThere() { return UniqueFd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)).Valid(); }
+
+// The window as the whole monitor where it is asked for, and where auto
+// finds no terminal but a display server; else the terminal, with the
+// pictures beside or over its text.
+bool WholeProgramInWindow(PictureChoice picture) {
+    if (picture == PictureChoice::kWindow) return true;
+    return picture == PictureChoice::kAuto && !TerminalThere() && pc_detail::DisplayServerThere();
+}
+
+std::unique_ptr<pc_detail::Backend> MakeWindowBackend() {
+    pc_detail::Backend::Parts parts;
+    pc_detail::AddWindowMonitor(parts);
+    parts.keyboard.idleWaitLimitMs = kIdlePollLimitMs;
+    parts.speaker = pc_detail::MakeSoundSpeaker([] {});  // no terminal to ring: a tone it cannot play is silent
+    parts.clock = pc_detail::MakeRealClock();
+    parts.end = pc_detail::MakeRealProcessEnd();
+    parts.takesStandardOutput = true;
+    return std::make_unique<pc_detail::Backend>(std::move(parts));
+}
+
 std::unique_ptr<pc_detail::Backend> BackendSetting(PictureChoice picture) {
     const auto value = Setting("CF_BACKEND");
-    if (value.empty() || value == "terminal") return pc_detail::MakeTerminalBackend(PicturesOf(picture));
+    if (value.empty() || value == "terminal") {
+        if (WholeProgramInWindow(picture)) return MakeWindowBackend();
+        return pc_detail::MakeTerminalBackend(PicturesOf(picture));
+    }
     if (value == "headless") return pc_detail::MakeHeadlessBackendReading(STDIN_FILENO);
     RefuseSetting("CF_BACKEND", value, "terminal or headless");
 }

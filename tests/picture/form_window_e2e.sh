@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The form run from a desktop, with no terminal at all: PcStart finds no
+# terminal but a display server (Xvfb) and runs the whole program in the
+# window, text screen and keys; the form typed into there is saved.
+#   form_window_e2e.sh <composer-form>
+# Exits 77 (skipped) where Xvfb, xdotool or xwininfo are missing.
+set -u
+program=$1
+for tool in Xvfb xdotool xwininfo setsid; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+run_pid=
+cleanup() {
+  [[ -n $run_pid ]] && kill "$run_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- standard error:"
+  cat "$work/err" 2>/dev/null
+  exit 1
+}
+# shellcheck source=../support/wait_for.sh
+source "${BASH_SOURCE[0]%/*}/../support/wait_for.sh"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+display_known() { [[ -s $work/display ]]; }
+wait_for "Xvfb to start" display_known
+display=":$(head -n1 "$work/display")"
+
+# A session of its own, without a controlling terminal, as a launcher starts it.
+mkdir "$work/forms"
+(
+  cd "$work/forms" &&
+    setsid -w env -i PATH=/usr/bin:/bin HOME="$work" LANG=C.UTF-8 TERM=xterm-256color DISPLAY="$display" \
+      SDL_AUDIODRIVER=no-such-driver "$program" </dev/null >"$work/out" 2>"$work/err"
+  echo $? >"$work/status"
+) &
+run_pid=$!
+
+window_id() { DISPLAY=$display xwininfo -root -tree | awk '/"composer-form"/ { print $1; exit }'; }
+window_there() { [[ -n $(window_id) ]]; }
+wait_for "the form's window" window_there
+window=$(window_id)
+DISPLAY=$display xdotool windowfocus --sync "$window" 2>/dev/null
+press() { DISPLAY=$display xdotool key --delay 30 "$@"; }
+press Return
+DISPLAY=$display xdotool type --delay 30 "Zorro"
+press Return S
+
+saved() { [[ $(stat -c %s "$work/forms/Zorro.frm" 2>/dev/null) == 412 ]]; }
+wait_for "Zorro.frm saved" saved
+ended() { [[ -s $work/status ]]; }
+wait_for "the form's end" ended
+[[ $(cat "$work/status") == 0 ]] || fail "status $(cat "$work/status")"
+grep -q "Cannot use the terminal" "$work/err" && fail "it looked for a terminal"
+window_there && fail "the window still open after the end"
+echo "PASS"
