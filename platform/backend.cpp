@@ -199,6 +199,9 @@ Backend& ActiveBackend() {
 
 std::uint64_t ClockNowNs() { return ActiveBackend().Time().NowNs(); }
 void ClockSleepUntilNs(std::uint64_t ns) { ActiveBackend().Time().SleepUntilNs(ns); }
-void PortReadTakesTime() { ActiveBackend().Time().PortReadTakesTime(); }
+void PortReadTakesTime() {
+    AtPortRead();
+    ActiveBackend().Time().PortReadTakesTime();
+}
 
 }  // namespace pc_detail

@@ -134,6 +134,8 @@ ConsoleView CurrentView();
 // The end of the program (PcExit, exit): standard output moved onto the text
 // screen and given back, then the backend's EndProgram.
 void EndProgram();
+// A port read: the text screen brought up to date, at most once a frame.
+void AtPortRead();
 
 // The backend's clock and picture, for the VGA.
 std::uint64_t ClockNowNs();

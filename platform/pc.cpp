@@ -147,6 +147,20 @@ void Sync() {
     backend.Present(CurrentView());
 }
 
+// A program waiting for the retrace calls nothing else: at its port reads,
+// at most once a VGA frame, its printing and its text screen are shown.
+void ShowAtPortRead() {
+    constexpr std::uint64_t kFrameNs = 14'268'184;
+    static std::uint64_t lastNs = 0;
+    auto& backend = ActiveBackend();
+    if (backend.Text() != Backend::TextHold::kScreen) return;
+    const std::uint64_t now = backend.Time().NowNs();
+    if (now - lastNs < kFrameNs && now >= lastNs) return;
+    lastNs = now;
+    Output().MoveOnto(State());
+    backend.Present(CurrentView());
+}
+
 void GiveDisplayBack(bool retakenWhenDrawn) {
     auto& s = State();
     auto& backend = ActiveBackend();
@@ -159,6 +173,8 @@ void GiveDisplayBack(bool retakenWhenDrawn) {
 }
 
 }  // namespace
+
+void AtPortRead() { ShowAtPortRead(); }
 
 void ResetPc(std::uint16_t equipmentWord) {
     // Made here, before the end of the program is hooked, so that it is
