@@ -11,14 +11,7 @@ for tool in Xvfb xdotool xwininfo setsid; do
 done
 
 work=$(mktemp -d)
-xvfb_pid=
 run_pid=
-cleanup() {
-  [[ -n $run_pid ]] && kill "$run_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
   echo "--- standard error:"
@@ -27,14 +20,17 @@ fail() {
 }
 # shellcheck source=../support/wait_for.sh
 source "${BASH_SOURCE[0]%/*}/../support/wait_for.sh"
+# shellcheck source=../support/xvfb.sh
+source "${BASH_SOURCE[0]%/*}/../support/xvfb.sh"
+cleanup() {
+  [[ -n $run_pid ]] && kill "$run_pid" 2>/dev/null
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-display_known() { [[ -s $work/display ]]; }
-wait_for "Xvfb to start" display_known
-display=":$(head -n1 "$work/display")"
+start_xvfb
+display=$DISPLAY
 
 # A session of its own, without a controlling terminal, as a launcher starts it.
 mkdir "$work/forms"

@@ -10,12 +10,16 @@ set -u
 probe=$1
 gfxdemo=$2
 scenario=$3
-socket="cf-handover-$scenario-$$-$RANDOM"
+tmux_socket="cf-handover-$scenario-$$-$RANDOM"
 work=$(mktemp -d)
 
-tm() { tmux -L "$socket" "$@"; }
+# shellcheck source=../support/wait_for.sh
+source "${BASH_SOURCE[0]%/*}/../support/wait_for.sh"
+# shellcheck source=../support/tmux.sh
+source "${BASH_SOURCE[0]%/*}/../support/tmux.sh"
+
 cleanup() {
-  tm kill-server 2>/dev/null
+  tmux_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -23,21 +27,17 @@ trap cleanup EXIT
 fail() {
   echo "FAIL ($scenario): $*"
   echo "--- pane:"
-  tm capture-pane -p 2>/dev/null
+  pane_text 2>/dev/null
   exit 1
 }
 
-# shellcheck source=../support/wait_for.sh
-source "${BASH_SOURCE[0]%/*}/../support/wait_for.sh"
-
-pane() { tm capture-pane -p; }
-pane_has() { pane | grep -qF -- "$1"; }
-pane_has_line() { pane | grep -qxF -- "$1"; }
+pane() { pane_text; }
+pane_has_line() { pane_text | grep -qxF -- "$1"; }
 flag_is() { [[ $(tm display -p "#{$1}") == "$2" ]]; }
 run() { tm send-keys -l -- "$1"; tm send-keys Enter; }
 
 start_shell() {
-  tm -f /dev/null new-session -d -x 80 -y 25 \
+  tm new-session -d -x 80 -y 25 \
     "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE=/dev/null SDL_AUDIODRIVER=no-such-driver LANG=C.UTF-8 TERM=tmux-256color PS1='PROMPT> ' bash --noprofile --norc --noediting -i"
   wait_for "the shell prompt" pane_has "PROMPT>"
 }
