@@ -85,8 +85,6 @@ public:
 
     TextHold Text() const { return text_; }
     PictureHold Picture() const { return picture_; }
-    // The picture display showing mode 19, by its place in the table.
-    std::optional<std::size_t> PictureShownOn() const { return shownOn_; }
 
     Keyboard& Keys() { return keyboard_; }
     Speaker& Sound() { return *speaker_; }
