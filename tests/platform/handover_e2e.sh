@@ -46,12 +46,19 @@ case "$scenario" in
 goodbye)
   start_shell
   run "clear; echo EARLIER-CONTENT; CF_PICTURE=terminal $probe goodbye; echo status=\$?"
+  # While it runs, what it prints is on its text screen, from the top
+  # (where mode 3 left the cursor), on the screen it took.
+  wait_for "the printing on the text screen" pane_has "Press a key."
+  flag_is alternate_on 1 || fail "the printing not on the program's screen"
+  got=$(pane | head -3)
+  [[ $got == $'Goodbye from the probe.\nCafé closes at 9.\nPress a key.' ]] || fail "the text screen while it runs: $got"
+  tm send-keys x
   wait_for "the probe's end" pane_has_line "status=0"
   flag_is alternate_on 0 || fail "the terminal not given back"
-  # The goodbye, printed with printf in mode 3, is on the normal screen
-  # once, right above the shell's next line, the earlier content above it.
-  expected=$'EARLIER-CONTENT\nGoodbye from the probe.\nCafé closes at 9.\nstatus=0'
-  got=$(pane | grep -v '^$' | head -4)
+  # The goodbye is on the normal screen once, right above the shell's next
+  # line, the earlier content above it.
+  expected=$'EARLIER-CONTENT\nGoodbye from the probe.\nCafé closes at 9.\nPress a key.\nstatus=0'
+  got=$(pane | grep -v '^$' | head -5)
   [[ $got == "$expected" ]] || fail "the goodbye above the prompt: $got"
   [[ $(pane | grep -c "Goodbye") == 1 ]] || fail "the goodbye more than once"
   pane_has "working..." && fail "the screen cleared by mode 3 kept"

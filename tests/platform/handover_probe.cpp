@@ -1,8 +1,9 @@
 // A program as a porting programmer writes one, for the hand-over's tests
 // in a real terminal:
-//   handover_probe goodbye   draws a screen, shows mode 19, sets mode 3 and
-//                            prints its goodbye with printf, then returns
-//                            from main with the screen still taken
+//   handover_probe goodbye   draws a screen, shows mode 19, sets mode 3,
+//                            prints its goodbye with printf, waits for a
+//                            key, then returns from main with the screen
+//                            still taken
 //   handover_probe retrace   shows a picture in mode 19 and waits for the
 //                            retrace for ever, never looking for a key
 #include <cstdio>
@@ -40,6 +41,8 @@ int Goodbye() {
     PcBiosSetMode(PC_MODE_TEXT);
     std::printf("Goodbye from the probe.\n");
     std::printf("Caf\xc3\xa9 closes at %d.\n", 9);
+    std::printf("Press a key.");
+    PcReadKey();
     return 0;
 }
 
