@@ -21,6 +21,9 @@
 
 #include "platform/backend.h"
 #include "platform/codepage.h"
+#include "platform/frames.h"
+#include "platform/monitor/text_renderer.h"
+#include "platform/monitor/vga_fonts.h"
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/vga.h"
@@ -138,6 +141,16 @@ struct VgaWindow::Impl {
     std::array<std::uint8_t, PC_PICTURE_SIZE> shownPicture{};
     DacColours shownDac{};
     bool mustDraw = true;  // the window needs drawing whatever changed (new, exposed, resized)
+    // The text screen, from published frames: drawn anew only when the frame
+    // or the blink phase it shows changes, so that a still screen with a
+    // blinking cursor costs a redraw every 8 frames and nothing between.
+    std::uint64_t seenSerial = 0;
+    MonitorFrame published;
+    bool textShown = false;  // the window shows the text screen now
+    bool textStale = true;   // published text not yet drawn
+    BlinkPhase shownPhase;
+    SharpScaler textScaler;
+    std::vector<std::uint8_t> textPixels = std::vector<std::uint8_t>(kTextScreenPixels);
     bool dropNextText = false;
 
     ~Impl() { Stop(); }
@@ -157,7 +170,12 @@ struct VgaWindow::Impl {
     void HandleText(const char* text);
     void Queue(const QueuedKey& key);
     void ShowFrame(std::uint64_t frame);
+    bool ShowText(std::uint64_t frame);
     bool Draw(const DacColours& dac);
+    bool DrawText();
+    SDL_Surface* DrawableSurface();
+    bool Blit(SDL_Surface* surface, SharpScaler& with, std::span<const std::uint8_t> pixels,
+              const std::array<std::uint32_t, 256>& inColours);
 };
 
 namespace {
@@ -337,6 +355,7 @@ void VgaWindow::Impl::Queue(const QueuedKey& key) {
 
 void VgaWindow::Impl::ShowFrame(std::uint64_t frame) {
     framesSeen.fetch_add(1, std::memory_order_relaxed);
+    if (ShowText(frame)) return;
     // Video memory is read while the program may be writing it, as the CRT
     // controller scans the card's memory out under the processor's writes: a
     // frame may show a picture half drawn, as it could on the PC. The bytes
@@ -355,26 +374,81 @@ void VgaWindow::Impl::ShowFrame(std::uint64_t frame) {
     }
 }
 
-bool VgaWindow::Impl::Draw(const DacColours& dac) {
+// The text screen when the newest published frame is one; false, and
+// nothing done, when it is not.
+bool VgaWindow::Impl::ShowText(std::uint64_t frame) {
+    if (TakePublishedFrame(seenSerial, published)) {
+        seenSerial = published.serial;
+        textStale = true;
+    }
+    if (seenSerial == 0 || published.mode != PC_MODE_TEXT) {
+        if (textShown) mustDraw = true;  // the picture goes where the text was
+        textShown = false;
+        return false;
+    }
+    const BlinkPhase phase = PhaseShownBy(published.text, BlinkPhaseOfFrame(frame));
+    if (textShown && !textStale && !mustDraw && phase == shownPhase) return true;
+    RenderText(published.text, VgaFont(published.text.codePage), phase, TextPixels(textPixels));
+    if (!DrawText()) return true;  // tried again next frame
+    mustDraw = false;
+    textShown = true;
+    shownPhase = phase;
+    if (textStale) {
+        framesChanged.fetch_add(1, std::memory_order_relaxed);
+        lastChangedFrame.store(frame, std::memory_order_relaxed);
+    }
+    textStale = false;
+    return true;
+}
+
+SDL_Surface* VgaWindow::Impl::DrawableSurface() {
     SDL_Surface* surface = sdl->GetWindowSurface(window.get());  // anew after a resize
-    if (surface == nullptr || surface->format->BytesPerPixel != 4 || surface->w <= 0 || surface->h <= 0) return false;
+    if (surface == nullptr || surface->format->BytesPerPixel != 4 || surface->w <= 0 || surface->h <= 0) return nullptr;
+    return surface;
+}
+
+// The pixels, through the colours, scaled into the window's 4:3 box.
+bool VgaWindow::Impl::Blit(SDL_Surface* surface, SharpScaler& with, std::span<const std::uint8_t> pixels,
+                           const std::array<std::uint32_t, 256>& inColours) {
+    const PictureBox now = PictureBoxIn(surface->w, surface->h);
+    const bool moved = now != box || mustDraw;
+    if (moved) sdl->FillRect(surface, nullptr, surface->format->Amask);  // black bars beside or above the picture
+    box = now;
+    auto* out = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(box.y) * surface->pitch +
+                static_cast<std::ptrdiff_t>(box.x) * 4;
+    with.Scale(pixels, inColours, out, surface->pitch);
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    const SDL_Rect picture{box.x, box.y, box.width, box.height};
+    return sdl->UpdateWindowSurfaceRects(window.get(), moved ? &whole : &picture, 1) == 0;
+}
+
+bool VgaWindow::Impl::Draw(const DacColours& dac) {
+    SDL_Surface* surface = DrawableSurface();
+    if (surface == nullptr) return false;
     const SDL_PixelFormat& format = *surface->format;
     for (std::size_t entry = 0; entry < colours.size(); ++entry) {
         colours[entry] = format.Amask | Expand(dac[entry * 3]) << format.Rshift |
                          Expand(dac[entry * 3 + 1]) << format.Gshift | Expand(dac[entry * 3 + 2]) << format.Bshift;
     }
     const PictureBox now = PictureBoxIn(surface->w, surface->h);
-    const bool moved = now != box || mustDraw;
-    if (moved) sdl->FillRect(surface, nullptr, format.Amask);  // black bars beside or above the picture
-    box = now;
-    scaler.Resize(box.width, box.height);
-    auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(box.y) * surface->pitch +
-                   static_cast<std::ptrdiff_t>(box.x) * 4;
-    scaler.Scale(shownPicture, colours, pixels, surface->pitch);
+    scaler.Resize(now.width, now.height);
     shownDac = dac;
-    const SDL_Rect whole{0, 0, surface->w, surface->h};
-    const SDL_Rect picture{box.x, box.y, box.width, box.height};
-    return sdl->UpdateWindowSurfaceRects(window.get(), moved ? &whole : &picture, 1) == 0;
+    return Blit(surface, scaler, shownPicture, colours);
+}
+
+bool VgaWindow::Impl::DrawText() {
+    SDL_Surface* surface = DrawableSurface();
+    if (surface == nullptr) return false;
+    const SDL_PixelFormat& format = *surface->format;
+    std::array<std::uint32_t, 256> textColours{};
+    for (std::uint8_t colour = 0; colour < 16; ++colour) {
+        const Rgb rgb = TextColourRgb(colour);
+        textColours[colour] = format.Amask | std::uint32_t{rgb.red} << format.Rshift |
+                              std::uint32_t{rgb.green} << format.Gshift | std::uint32_t{rgb.blue} << format.Bshift;
+    }
+    const PictureBox now = PictureBoxIn(surface->w, surface->h);
+    textScaler.Resize(now.width, now.height, static_cast<int>(kTextScreenWidth), static_cast<int>(kTextScreenHeight));
+    return Blit(surface, textScaler, textPixels, textColours);
 }
 
 VgaWindow::VgaWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

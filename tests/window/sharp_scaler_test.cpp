@@ -40,37 +40,43 @@ std::vector<std::pair<int, double>> Covered(int i, int n, int m) {
     return parts;
 }
 
-TEST(SharpScaler, EveryPixelIsTheMeanOfWhatItCovers) {
+// Scales a random picture of the source size to each size and checks every
+// output pixel against the mean of what it covers; with sharp, that more
+// than 3 in 10 lie within one picture pixel (at 2 to 4 output pixels a
+// picture pixel; a text screen, at little more than one, has fewer).
+void ExpectMeans(int sourceWidth, int sourceHeight, std::initializer_list<std::pair<int, int>> sizes, bool sharp) {
+    const auto across = static_cast<std::size_t>(sourceWidth);
+    const auto down = static_cast<std::size_t>(sourceHeight);
     std::mt19937 random(20240601);
-    std::array<std::uint8_t, PC_PICTURE_SIZE> picture{};
+    std::vector<std::uint8_t> picture(across * down);
     for (auto& byte : picture) byte = static_cast<std::uint8_t>(random() % 7);  // areas of a colour as well as edges
-    for (std::size_t x = 0; x < PC_PICTURE_WIDTH; ++x) {
-        for (std::size_t y : {10u, 11u, 12u, 199u}) picture[y * PC_PICTURE_WIDTH + x] = 3;  // rows like their neighbours
+    for (std::size_t x = 0; x < across; ++x) {
+        for (std::size_t y : {10u, 11u, 12u, static_cast<unsigned>(down - 1)}) picture[y * across + x] = 3;  // rows like their neighbours
     }
-    for (std::size_t x = 0; x < PC_PICTURE_WIDTH; ++x) picture[50 * PC_PICTURE_WIDTH + x] = static_cast<std::uint8_t>(x);
+    for (std::size_t x = 0; x < across; ++x) picture[50 * across + x] = static_cast<std::uint8_t>(x);
     std::array<std::uint32_t, 256> colours{};
     for (auto& colour : colours) colour = 0xFF000000u | (random() & 0xFFFFFFu);
 
-    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{667, 500}, std::pair{533, 400},
-                                        std::pair{320, 240}, std::pair{1024, 768}, std::pair{1440, 1080}}) {
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(testing::Message() << sourceWidth << "x" << sourceHeight << " to " << width << "x" << height);
         SharpScaler scaler;
-        scaler.Resize(width, height);
+        scaler.Resize(width, height, sourceWidth, sourceHeight);
         const std::ptrdiff_t pitch = width * 4 + 12;  // a surface's rows may be padded
         std::vector<std::uint8_t> out(static_cast<std::size_t>(pitch * height), 0xAB);
         scaler.Scale(picture, colours, out.data(), pitch);
         int worst = 0;
         std::size_t pure = 0;
         for (int y = 0; y < height; ++y) {
-            const auto rows = Covered(y, height, 200);
+            const auto rows = Covered(y, height, sourceHeight);
             for (int x = 0; x < width; ++x) {
-                const auto columns = Covered(x, width, 320);
+                const auto columns = Covered(x, width, sourceWidth);
                 if (rows.size() == 1 && columns.size() == 1) ++pure;
                 const auto* got = &out[static_cast<std::size_t>(y * pitch + x * 4)];
                 for (int channel = 0; channel < 4; ++channel) {
                     double expected = 0;
                     for (const auto& [row, rowShare] : rows) {
                         for (const auto& [column, columnShare] : columns) {
-                            const auto colour = colours[picture[static_cast<std::size_t>(row) * 320 + column]];
+                            const auto colour = colours[picture[static_cast<std::size_t>(row) * across + column]];
                             expected += rowShare * columnShare * static_cast<double>(colour >> (channel * 8) & 0xFF);
                         }
                     }
@@ -78,12 +84,33 @@ TEST(SharpScaler, EveryPixelIsTheMeanOfWhatItCovers) {
                 }
             }
             // Padding between rows is left alone.
-            ASSERT_EQ(out[static_cast<std::size_t>(y * pitch + width * 4)], 0xAB) << width << "x" << height;
+            ASSERT_EQ(out[static_cast<std::size_t>(y * pitch + width * 4)], 0xAB);
         }
-        EXPECT_LE(worst, 2) << width << "x" << height;
+        EXPECT_LE(worst, 2);
         // Most pixels lie within one picture pixel: sharp, not smeared.
-        EXPECT_GT(pure * 10, static_cast<std::size_t>(width) * height * 3) << width << "x" << height;
+        if (sharp) {
+            EXPECT_GT(pure * 10, static_cast<std::size_t>(width) * height * 3);
+        }
     }
+}
+
+TEST(SharpScaler, EveryPixelIsTheMeanOfWhatItCovers) {
+    ExpectMeans(320, 200, {{640, 480}, {667, 500}, {533, 400}, {320, 240}, {1024, 768}, {1440, 1080}}, true);
+}
+
+TEST(SharpScaler, TheTextScreenScalesAsThePictureDoes) {
+    ExpectMeans(640, 400, {{640, 480}, {667, 500}, {1024, 768}, {1440, 1080}}, false);
+}
+
+TEST(SharpScaler, APictureOfAnotherSizeDrawsNothing) {
+    SharpScaler scaler;
+    scaler.Resize(64, 48, 640, 400);
+    const std::vector<std::uint8_t> picture(PC_PICTURE_SIZE, 1);
+    std::array<std::uint32_t, 256> colours{};
+    colours[1] = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> out(64 * 48, 0);
+    scaler.Scale(picture, colours, reinterpret_cast<std::uint8_t*>(out.data()), 64 * 4);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0u), 64 * 48);
 }
 
 TEST(SharpScaler, WholeMultiplesAcrossAreExactCopies) {

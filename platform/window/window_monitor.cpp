@@ -1,0 +1,104 @@
+#include "platform/window/window_monitor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "platform/frames.h"
+#include "platform/process_end.h"
+#include "platform/vga.h"
+
+namespace pc_detail {
+namespace {
+
+[[noreturn]] void NoWindow(const char* what, const std::string& whyNot) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Cannot show the %s: no window can open: %s\n", what, whyNot.c_str());
+    PcExit(1);
+}
+
+TextFrame TextFrameOf(const ConsoleView& view) {
+    TextFrame text;
+    std::copy(view.text.begin(), view.text.end(), text.cells.begin());
+    text.cursorColumn = view.cursorColumn;
+    text.cursorRow = view.cursorRow;
+    text.cursorShape = view.cursorShape;
+    text.codePage = view.codePage;
+    text.monochrome = view.monochrome;
+    return text;
+}
+
+class WindowTextDisplay final : public TextDisplay {
+public:
+    explicit WindowTextDisplay(std::shared_ptr<WindowMonitor> monitor) : monitor_(std::move(monitor)) {}
+
+    void Acquire() override {
+        std::string whyNot;
+        if (!monitor_->Open(whyNot)) NoWindow("text screen", whyNot);
+    }
+
+    void Present(const ConsoleView& view) override {
+        // The text screen the platform shows at this call, handed over as a
+        // published frame: the same one the platform's own publication
+        // gives, so that publishing it twice changes nothing. In mode 19 the
+        // picture is what the monitor shows.
+        if (VgaMode() == PC_MODE_TEXT) PublishText(TextFrameOf(view));
+    }
+
+    void Release() override { monitor_->Close(); }
+    void ClearReleasedConsole() override {}
+
+private:
+    std::shared_ptr<WindowMonitor> monitor_;
+};
+
+class WindowMonitorPicture final : public PictureDisplay {
+public:
+    explicit WindowMonitorPicture(std::shared_ptr<WindowMonitor> monitor) : monitor_(std::move(monitor)) {}
+
+    void ShowPicture() override {
+        std::string whyNot;
+        if (!monitor_->Open(whyNot)) NoWindow("320x200 picture", whyNot);
+    }
+    // The window stays: mode 3's text shows in it.
+    void HidePicture() override {}
+
+private:
+    std::shared_ptr<WindowMonitor> monitor_;
+};
+
+}  // namespace
+
+WindowMonitor::WindowMonitor(std::function<void()> onCloseRequested, VgaWindow::Settings settings)
+    : onCloseRequested_(std::move(onCloseRequested)), settings_(std::move(settings)) {}
+
+bool WindowMonitor::Open(std::string& whyNot) {
+    if (window_) return true;
+    window_ = VgaWindow::Open(onCloseRequested_, settings_, whyNot);
+    return window_ != nullptr;
+}
+
+void WindowMonitor::Close() { window_.reset(); }
+
+std::unique_ptr<TextDisplay> MakeWindowTextDisplay(std::shared_ptr<WindowMonitor> monitor) {
+    return std::make_unique<WindowTextDisplay>(std::move(monitor));
+}
+
+std::unique_ptr<PictureDisplay> MakeWindowMonitorPicture(std::shared_ptr<WindowMonitor> monitor) {
+    return std::make_unique<WindowMonitorPicture>(std::move(monitor));
+}
+
+std::unique_ptr<KeySource> MakeWindowKeys(std::shared_ptr<WindowMonitor> monitor) {
+    return std::make_unique<SharedKeySource<WindowMonitor>>(std::move(monitor));
+}
+
+void UseWindowAsMonitor(Backend::Parts& parts) {
+    // Closing the window is the user's Ctrl-C; it runs on the window's
+    // thread, which InterruptProcess allows.
+    auto monitor = std::make_shared<WindowMonitor>([] { InterruptProcess(); });
+    parts.text = MakeWindowTextDisplay(monitor);
+    parts.picture = MakeWindowMonitorPicture(monitor);
+    parts.keys.push_back(MakeWindowKeys(std::move(monitor)));
+}
+
+}  // namespace pc_detail
