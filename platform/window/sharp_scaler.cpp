@@ -89,14 +89,31 @@ void SharpScaler::Resize(int width, int height, int sourceWidth, int sourceHeigh
     }
     wideRows_.assign(down * static_cast<std::size_t>(width), 0);
     wideOf_.assign(down, 0);
+    scaledOnce_ = false;
 }
 
 void SharpScaler::Scale(std::span<const std::uint8_t> picture, const std::array<std::uint32_t, 256>& colours,
                         std::uint8_t* out, std::ptrdiff_t pitch) {
     if (width_ == 0) Resize(1, 1);
-    if (picture.size() != sourceWidth_ * sourceHeight_) return;
+    ScaleRows(picture, colours, out, pitch, 0, sourceHeight_ - 1);
+}
+
+SharpScaler::Rows SharpScaler::ScaleRows(std::span<const std::uint8_t> picture,
+                                         const std::array<std::uint32_t, 256>& colours, std::uint8_t* out,
+                                         std::ptrdiff_t pitch, std::size_t firstRow, std::size_t lastRow) {
+    if (width_ == 0) Resize(1, 1);
+    if (picture.size() != sourceWidth_ * sourceHeight_) return {};
+    if (!scaledOnce_) {
+        firstRow = 0;
+        lastRow = sourceHeight_ - 1;
+    }
+    lastRow = std::min(lastRow, sourceHeight_ - 1);
+    if (firstRow > lastRow) return {};
+    // Rows below that showed a wide row of these (rows alike) are made anew.
+    while (lastRow + 1 < sourceHeight_ && wideOf_[lastRow + 1] >= firstRow && wideOf_[lastRow + 1] <= lastRow) ++lastRow;
+    scaledOnce_ = true;
     const auto width = static_cast<std::size_t>(width_);
-    for (std::size_t y = 0; y < sourceHeight_; ++y) {
+    for (std::size_t y = firstRow; y <= lastRow; ++y) {
         const std::uint8_t* source = picture.data() + y * sourceWidth_;
         // A row like the one above (the background of many a picture) is
         // scaled once: both take the same wide row.
@@ -117,9 +134,15 @@ void SharpScaler::Scale(std::span<const std::uint8_t> picture, const std::array<
         }
     }
     const std::size_t bytes = width * sizeof(std::uint32_t);
+    Rows written;
     for (int y = 0; y < height_; ++y) {
-        std::uint8_t* row = out + static_cast<std::ptrdiff_t>(y) * pitch;
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
+        const bool touched = (tap.first >= firstRow && tap.first <= lastRow) ||
+                             (tap.weight != 0 && tap.second >= firstRow && tap.second <= lastRow);
+        if (!touched) continue;
+        if (written.count == 0) written.first = y;
+        written.count = y - written.first + 1;
+        std::uint8_t* row = out + static_cast<std::ptrdiff_t>(y) * pitch;
         const std::size_t upper = wideOf_[tap.first];
         const std::size_t lower = wideOf_[tap.second];
         const auto* first = reinterpret_cast<const std::uint8_t*>(wideRows_.data() + upper * width);
@@ -135,6 +158,7 @@ void SharpScaler::Scale(std::span<const std::uint8_t> picture, const std::array<
             row[i] = static_cast<std::uint8_t>((first[i] * keep + second[i] * weight + 128) >> 8);
         }
     }
+    return written;
 }
 
 }  // namespace pc_detail

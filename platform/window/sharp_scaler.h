@@ -46,6 +46,18 @@ public:
     void Scale(std::span<const std::uint8_t> picture, const std::array<std::uint32_t, 256>& colours,
                std::uint8_t* out, std::ptrdiff_t pitch);
 
+    // As Scale, for a picture that differs from the one scaled last (with the
+    // same colours, into the same output) only in rows firstRow to lastRow:
+    // writes only the output rows those show, and says which. The first
+    // scale after a resize writes them all.
+    struct Rows {
+        int first = 0;
+        int count = 0;
+        bool operator==(const Rows&) const = default;
+    };
+    Rows ScaleRows(std::span<const std::uint8_t> picture, const std::array<std::uint32_t, 256>& colours,
+                   std::uint8_t* out, std::ptrdiff_t pitch, std::size_t firstRow, std::size_t lastRow);
+
 private:
     // For each output column (or row): the picture column it begins in, the
     // next, and the next one's share, 0-255 of 256; 0 for most.
@@ -65,6 +77,7 @@ private:
     std::vector<Tap> rows_;
     std::vector<std::uint32_t> wideRows_;  // the picture's rows scaled across, sourceHeight_ of width_
     std::vector<std::uint16_t> wideOf_;    // the wide row that shows each picture row
+    bool scaledOnce_ = false;              // wideRows_ hold the last picture scaled
 };
 
 }  // namespace pc_detail

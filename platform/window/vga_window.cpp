@@ -151,6 +151,7 @@ struct VgaWindow::Impl {
     BlinkPhase shownPhase;
     SharpScaler textScaler;
     std::vector<std::uint8_t> textPixels = std::vector<std::uint8_t>(kTextScreenPixels);
+    std::vector<std::uint8_t> shownTextPixels = std::vector<std::uint8_t>(kTextScreenPixels);
     bool dropNextText = false;
 
     ~Impl() { Stop(); }
@@ -448,7 +449,35 @@ bool VgaWindow::Impl::DrawText() {
     }
     const PictureBox now = PictureBoxIn(surface->w, surface->h);
     textScaler.Resize(now.width, now.height, static_cast<int>(kTextScreenWidth), static_cast<int>(kTextScreenHeight));
-    return Blit(surface, textScaler, textPixels, textColours);
+    if (!textShown || mustDraw || now != box) {
+        if (!Blit(surface, textScaler, textPixels, textColours)) return false;
+        shownTextPixels = textPixels;
+        return true;
+    }
+    // Only the rows that changed (a blinking cursor's cell, a typed
+    // character's line) are scaled and sent anew.
+    std::size_t first = 0;
+    std::size_t last = kTextScreenHeight;
+    for (std::size_t y = 0; y < kTextScreenHeight; ++y) {
+        const auto row = static_cast<std::ptrdiff_t>(y * kTextScreenWidth);
+        if (std::equal(textPixels.begin() + row, textPixels.begin() + row + kTextScreenWidth,
+                       shownTextPixels.begin() + row)) {
+            continue;
+        }
+        if (last == kTextScreenHeight) first = y;
+        last = y;
+    }
+    if (last == kTextScreenHeight) return true;  // drawn alike
+    auto* out = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(box.y) * surface->pitch +
+                static_cast<std::ptrdiff_t>(box.x) * 4;
+    const auto rows = textScaler.ScaleRows(textPixels, textColours, out, surface->pitch, first, last);
+    shownTextPixels = textPixels;
+    const SDL_Rect changed{box.x, box.y + rows.first, box.width, rows.count};
+    if (rows.count > 0 && sdl->UpdateWindowSurfaceRects(window.get(), &changed, 1) != 0) {
+        mustDraw = true;  // all of it again at the next frame
+        return false;
+    }
+    return true;
 }
 
 VgaWindow::VgaWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -133,4 +133,54 @@ TEST(SharpScaler, WholeMultiplesAcrossAreExactCopies) {
     }
 }
 
+// A change to a few rows, scaled alone, gives what scaling the whole changed
+// picture gives, and says every output row that changed.
+TEST(SharpScaler, ChangedRowsAloneGiveTheWholeScaledPicture) {
+    struct Case {
+        std::size_t first, last;  // the rows changed
+        bool alikeBelow;          // the rows below the change were alike to its last before
+    };
+    const Case cases[] = {{10, 12, false}, {0, 0, false}, {399, 399, false}, {100, 140, true}, {200, 201, true}};
+    constexpr int kWidth = 640, kHeight = 400, kOutWidth = 800, kOutHeight = 600;
+    std::array<std::uint32_t, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<std::uint32_t>(0xFF000000u | i * 0x030507u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rows " << c.first << " to " << c.last);
+        std::mt19937 random(7);
+        std::vector<std::uint8_t> before(kWidth * kHeight);
+        for (auto& byte : before) byte = static_cast<std::uint8_t>(random() % 16);
+        if (c.alikeBelow) {
+            for (std::size_t y = c.last + 1; y < c.last + 6; ++y) {
+                std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(c.last * kWidth), kWidth,
+                            before.begin() + static_cast<std::ptrdiff_t>(y * kWidth));
+            }
+        }
+        auto after = before;
+        for (std::size_t y = c.first; y <= c.last; ++y) {
+            for (std::size_t x = 0; x < kWidth; ++x) after[y * kWidth + x] = static_cast<std::uint8_t>(random() % 16);
+        }
+        SharpScaler scaler;
+        scaler.Resize(kOutWidth, kOutHeight, kWidth, kHeight);
+        std::vector<std::uint32_t> out(kOutWidth * kOutHeight);
+        auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
+        scaler.Scale(before, colours, bytes, kOutWidth * 4);
+        const auto old = out;
+        const auto rows = scaler.ScaleRows(after, colours, bytes, kOutWidth * 4, c.first, c.last);
+
+        SharpScaler whole;
+        whole.Resize(kOutWidth, kOutHeight, kWidth, kHeight);
+        std::vector<std::uint32_t> expected(kOutWidth * kOutHeight);
+        whole.Scale(after, colours, reinterpret_cast<std::uint8_t*>(expected.data()), kOutWidth * 4);
+        ASSERT_EQ(out, expected);
+        for (int y = 0; y < kOutHeight; ++y) {
+            const auto row = static_cast<std::ptrdiff_t>(y) * kOutWidth;
+            const bool changed = !std::equal(old.begin() + row, old.begin() + row + kOutWidth, out.begin() + row);
+            if (changed) {
+                EXPECT_TRUE(y >= rows.first && y < rows.first + rows.count) << "output row " << y;
+            }
+        }
+        EXPECT_LE(rows.count, static_cast<int>((c.last - c.first + 1 + (c.alikeBelow ? 5 : 0)) * 3 / 2 + 2));
+    }
+}
+
 }  // namespace
