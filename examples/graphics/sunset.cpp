@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "assets/asset_loaders.h"
+#include "assets/loaders.h"
 #include "gfx/font.h"
 #include "gfx/gfx.h"
 #include "platform/pc.h"

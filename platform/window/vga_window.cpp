@@ -138,14 +138,14 @@ struct VgaWindow::Impl {
     SharpScaler scaler;
     PictureBox box;
     std::array<std::uint32_t, 256> colours{};  // the DAC as the window surface's pixels
+    MonitorFrame published;  // the newest frame taken
+    std::uint64_t publishedSerial = 0;
     std::array<std::uint8_t, PC_PICTURE_SIZE> shownPicture{};
     DacColours shownDac{};
     bool mustDraw = true;  // the window needs drawing whatever changed (new, exposed, resized)
     // The text screen, from published frames: drawn anew only when the frame
     // or the blink phase it shows changes, so that a still screen with a
     // blinking cursor costs a redraw every 8 frames and nothing between.
-    std::uint64_t seenSerial = 0;
-    MonitorFrame published;
     bool textShown = false;  // the window shows the text screen now
     bool textStale = true;   // published text not yet drawn
     BlinkPhase shownPhase;
@@ -356,13 +356,15 @@ void VgaWindow::Impl::Queue(const QueuedKey& key) {
 
 void VgaWindow::Impl::ShowFrame(std::uint64_t frame) {
     framesSeen.fetch_add(1, std::memory_order_relaxed);
+    // Only what the program handed over: it writes video memory meanwhile.
+    if (TakePublishedFrame(publishedSerial, published)) {
+        publishedSerial = published.serial;
+        textStale = true;
+    }
     if (ShowText(frame)) return;
-    // Video memory is read while the program may be writing it, as the CRT
-    // controller scans the card's memory out under the processor's writes: a
-    // frame may show a picture half drawn, as it could on the PC. The bytes
-    // are plain memory, read without a lock; the DAC is atomics.
-    const auto memory = VgaPicture();
-    const DacColours dac = VgaDac();
+    if (published.mode != PC_MODE_PICTURE) return;
+    const auto& memory = published.picture.pixels;
+    const DacColours& dac = published.picture.dac;
     const bool pictureChanged = std::memcmp(memory.data(), shownPicture.data(), shownPicture.size()) != 0;
     const bool dacChanged = dac != shownDac;
     if (!pictureChanged && !dacChanged && !mustDraw) return;  // a still picture costs nothing
@@ -378,11 +380,7 @@ void VgaWindow::Impl::ShowFrame(std::uint64_t frame) {
 // The text screen when the newest published frame is one; false, and
 // nothing done, when it is not.
 bool VgaWindow::Impl::ShowText(std::uint64_t frame) {
-    if (TakePublishedFrame(seenSerial, published)) {
-        seenSerial = published.serial;
-        textStale = true;
-    }
-    if (seenSerial == 0 || published.mode != PC_MODE_TEXT) {
+    if (publishedSerial == 0 || published.mode != PC_MODE_TEXT) {
         if (textShown) mustDraw = true;  // the picture goes where the text was
         textShown = false;
         return false;

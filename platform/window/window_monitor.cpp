@@ -1,12 +1,9 @@
 #include "platform/window/window_monitor.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <utility>
 
-#include "platform/frames.h"
 #include "platform/process_end.h"
-#include "platform/vga.h"
 
 namespace pc_detail {
 namespace {
@@ -15,17 +12,6 @@ namespace {
     std::fflush(stdout);
     std::fprintf(stderr, "Cannot show the %s: no window can open: %s\n", what, whyNot.c_str());
     PcExit(1);
-}
-
-TextFrame TextFrameOf(const ConsoleView& view) {
-    TextFrame text;
-    std::copy(view.text.begin(), view.text.end(), text.cells.begin());
-    text.cursorColumn = view.cursorColumn;
-    text.cursorRow = view.cursorRow;
-    text.cursorShape = view.cursorShape;
-    text.codePage = view.codePage;
-    text.monochrome = view.monochrome;
-    return text;
 }
 
 class WindowTextDisplay final : public TextDisplay {
@@ -37,13 +23,9 @@ public:
         if (!monitor_->Open(whyNot)) NoWindow("text screen", whyNot);
     }
 
-    void Present(const ConsoleView& view) override {
-        // The text screen the platform shows at this call, handed over as a
-        // published frame: the same one the platform's own publication
-        // gives, so that publishing it twice changes nothing. In mode 19 the
-        // picture is what the monitor shows.
-        if (VgaMode() == PC_MODE_TEXT) PublishText(TextFrameOf(view));
-    }
+    // The window takes the text screen from the frames the platform
+    // publishes at the program's calls, as it takes the picture.
+    void Present(const ConsoleView&) override {}
 
     void Release() override { monitor_->Close(); }
     void ClearReleasedConsole() override {}

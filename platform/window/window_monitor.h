@@ -41,8 +41,8 @@ private:
 };
 
 // The text display in the window: Acquire opens it (where it cannot, the
-// program ends with a one-line message and status 1), Present hands the text
-// screen to it while mode 3 lasts, Release closes it.
+// program ends with a one-line message and status 1), Release closes it;
+// what it shows meanwhile are the frames the platform publishes.
 std::unique_ptr<TextDisplay> MakeWindowTextDisplay(std::shared_ptr<WindowMonitor> monitor);
 
 // Mode 19's picture in the same window, which mode 3 then turns back to text.

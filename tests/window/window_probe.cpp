@@ -254,6 +254,12 @@ int RunMonitor(const Options& options) {
     }
 }
 
+class ShownByTheProbe final : public pc_detail::PictureDisplay {
+public:
+    void ShowPicture() override {}
+    void HidePicture() override {}
+};
+
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 }  // namespace
@@ -261,8 +267,14 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 int main(int argc, char** argv) {
     const Options options = Parse(argc, argv);
     if (options.mode == "monitor") return RunMonitor(options);
-    // A PC with the machine's own clock and nothing else: the window is all it shows.
-    pc_detail::InstallBackend(std::make_unique<pc_detail::Backend>(pc_detail::Backend::Parts{}));
+    // A PC with the machine's own clock and nothing else: the window opened
+    // here is all it shows, so its picture display only lets mode 19 be set.
+    // The text screen stays in mode 3, handed to the window as published
+    // frames by the probe itself.
+    pc_detail::Backend::Parts parts;
+    parts.picture = std::make_unique<ShownByTheProbe>();
+    pc_detail::InstallBackend(std::make_unique<pc_detail::Backend>(std::move(parts)));
+    if (options.mode != "text") PcBiosSetMode(PC_MODE_PICTURE);
     g_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
     // The picture is ready before the window shows it.
@@ -298,6 +310,7 @@ int main(int argc, char** argv) {
 
     if (options.mode == "show" || options.mode == "text") {
         const bool text = options.mode == "text";
+        if (!text) WaitRetrace();  // hands the card over; nothing changes after it
         bool changed = false;
         std::deque<std::uint8_t> keys;
         while (!timeUp()) {
