@@ -245,7 +245,8 @@ case $scenario in
 
   monitor)
     # The window as the whole monitor of a program that writes text memory
-    # and reads keys: its text shows, its keys arrive, and q ends it.
+    # and reads keys: its text shows, its keys arrive, mode 19 shows in the
+    # same window and mode 3 brings the text back, and q ends it.
     start_probe monitor --expect "$work"
     matched=
     matches() {
@@ -258,6 +259,12 @@ case $scenario in
     xdotool type x
     key_read() { grep -qx 'key 78' "$work/out"; }
     wait_for "the program to read x" key_read
+    xdotool type g
+    card_in_window() { shot && card_shown 0 0 640 480; }
+    wait_for "the test card in the same window ($card_fault)" card_in_window
+    xdotool type t
+    wait_for "the form's text screen again (closest: $matched)" matches
+    echo "mode 19 and back to text in the one window"
     xdotool type q
     wait "$probe_pid"
     status=$?

@@ -14,8 +14,9 @@
 //   monitor the window as the PC's whole monitor (the backend's text display,
 //         picture and keys): the form's screen written into text memory and
 //         shown by the platform as a program's would be, expected pictures
-//         as for text; echoes each key the program reads as "key XX", ends
-//         with 0 at q
+//         as for text; echoes each key the program reads as "key XX"; at g
+//         sets mode 19 and shows the test card ("picture"), at t sets mode 3
+//         and writes the form's screen again ("text"); ends with 0 at q
 // Options: --size WxH (the window's first size), --seconds N (then end with 0),
 // --times N (fades), --expect DIR (text). Closing the window, or Ctrl-C in it,
 // ends with 130.
@@ -241,14 +242,27 @@ int RunMonitor(const Options& options) {
         std::fprintf(stderr, "window_probe: not the colour text screen of code page 850\n");
         return 1;
     }
-    std::copy(form.cells.begin(), form.cells.end(), memory);
-    PcSetCursorType(form.cursorShape);
-    PcSetCursorPos(form.cursorColumn, form.cursorRow);
+    const auto showForm = [&] {
+        std::copy(form.cells.begin(), form.cells.end(), memory);
+        PcSetCursorType(form.cursorShape);
+        PcSetCursorPos(form.cursorColumn, form.cursorRow);
+    };
+    showForm();
     std::printf("ready\n");
     std::fflush(stdout);
     for (;;) {
         const std::uint8_t key = PcReadKey();
         std::printf("key %02x\n", key);
+        if (key == 'g') {
+            PcBiosSetMode(PC_MODE_PICTURE);
+            DrawCard();
+            SetPalette(CardPalette());
+            std::printf("picture\n");
+        } else if (key == 't') {
+            PcBiosSetMode(PC_MODE_TEXT);
+            showForm();
+            std::printf("text\n");
+        }
         std::fflush(stdout);
         if (key == 'q') PcExit(0);
     }
