@@ -87,7 +87,9 @@ BlinkPhase PhaseShownBy(const TextFrame& text, BlinkPhase phase) {
 }
 
 std::optional<CursorLines> CursorLinesOf(std::uint16_t shape) {
-    if ((shape & kCursorHidden) != 0) return std::nullopt;
+    // Shape 0, a line at the cell's top on the card, is what programs set to
+    // hide the cursor; the terminal's display hides it too.
+    if ((shape & kCursorHidden) != 0 || shape == 0) return std::nullopt;
     unsigned start = shape >> 8 & kCursorLineMask;
     unsigned end = shape & kCursorLineMask;
     if (start > end) return std::nullopt;

@@ -51,8 +51,8 @@ BlinkPhase PhaseShownBy(const TextFrame& text, BlinkPhase phase);
 // to the 16-line cell as the VGA BIOS's cursor emulation does: a two-line
 // cursor at lines n-1..n becomes lines 2n-1..2n (0x0607, the start-up
 // underline, shows at 13-14 as on the card), any other lines a..b become
-// 2a..2b+1. Nothing when bit 13 hides it, when it starts below its end, or
-// when it lies below the cell.
+// 2a..2b+1. Nothing when bit 13 hides it, when it starts below its end,
+// when it lies below the cell, or for shape 0, which programs set to hide it.
 struct CursorLines {
     unsigned first = 0;
     unsigned last = 0;

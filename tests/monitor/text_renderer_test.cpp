@@ -128,8 +128,9 @@ TEST(TextRenderer, CursorShapesAsTheVgaBiosDrawsThem) {
     };
     const Case cases[] = {
         {0x0607, CursorLines{13, 14}}, {0x0D0E, CursorLines{13, 14}}, {0x0009, CursorLines{0, 9}},
-        {0x000F, CursorLines{0, 15}},  {0x0007, CursorLines{0, 15}},  {0x0000, CursorLines{0, 1}},
+        {0x000F, CursorLines{0, 15}},  {0x0007, CursorLines{0, 15}},  {0x0000, std::nullopt},
         {0x0E0F, CursorLines{14, 15}}, {0x0A1F, CursorLines{10, 15}}, {0x0303, CursorLines{6, 7}},
+        {0x0101, CursorLines{2, 3}},
         {0x2607, std::nullopt},        {0x200F, std::nullopt},        {0x0706, std::nullopt},
         {0x0F0E, std::nullopt},        {0x1011, std::nullopt},        {0x1F1F, std::nullopt},
     };
