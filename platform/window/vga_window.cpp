@@ -128,6 +128,7 @@ struct VgaWindow::Impl {
 
     std::atomic<std::uint64_t> framesSeen{0};
     std::atomic<std::uint64_t> framesChanged{0};
+    std::atomic<std::uint64_t> framesDrawn{0};
     std::atomic<std::uint64_t> lastChangedFrame{0};
     std::string rendererName;  // set before Open returns, read only after
 
@@ -370,6 +371,7 @@ void VgaWindow::Impl::ShowFrame(std::uint64_t frame) {
     if (!pictureChanged && !dacChanged && !mustDraw) return;  // a still picture costs nothing
     if (pictureChanged) std::memcpy(shownPicture.data(), memory.data(), shownPicture.size());
     if (!Draw(dac)) return;  // tried again next frame
+    framesDrawn.fetch_add(1, std::memory_order_relaxed);
     mustDraw = false;
     if (pictureChanged || dacChanged) {
         framesChanged.fetch_add(1, std::memory_order_relaxed);
@@ -389,6 +391,7 @@ bool VgaWindow::Impl::ShowText(std::uint64_t frame) {
     if (textShown && !textStale && !mustDraw && phase == shownPhase) return true;
     RenderText(published.text, VgaFont(published.text.codePage), phase, TextPixels(textPixels));
     if (!DrawText()) return true;  // tried again next frame
+    framesDrawn.fetch_add(1, std::memory_order_relaxed);
     mustDraw = false;
     textShown = true;
     shownPhase = phase;
@@ -551,7 +554,8 @@ void VgaWindow::TakeKeys(std::deque<std::uint8_t>& into) {
 
 VgaWindow::Counts VgaWindow::FrameCounts() const {
     return Counts{impl_->framesSeen.load(std::memory_order_relaxed), impl_->framesChanged.load(std::memory_order_relaxed),
-                  impl_->lastChangedFrame.load(std::memory_order_relaxed)};
+                  impl_->lastChangedFrame.load(std::memory_order_relaxed),
+                  impl_->framesDrawn.load(std::memory_order_relaxed)};
 }
 
 std::string VgaWindow::RendererName() const { return impl_->rendererName; }

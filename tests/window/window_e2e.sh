@@ -241,6 +241,17 @@ case $scenario in
     wait_for "the probe to change the screen" probe_changed
     wait_for "the symbols of code page 437 (closest: $matched)" matches b-c1-t1 b-c0-t1
     echo "changed: ${matched##*/}"
+    kill "$probe_pid"
+    wait "$probe_pid"
+    probe_pid=
+    # A still screen is drawn again only when the blink changes it: at most
+    # once in 8 frames, beside the first drawings while the window opens and
+    # is exposed (a busy machine makes fewer).
+    "$probe" text --seconds 2 >"$work/out" 2>&1 || fail "the still screen's probe failed"
+    read -r seen drawn < <(sed -n 's/^frames seen \([0-9]*\), changed [0-9]*, drawn \([0-9]*\)$/\1 \2/p' "$work/out")
+    [[ -n ${seen:-} ]] || fail "no counts"
+    (( drawn >= 2 && drawn <= seen / 8 + 5 )) || fail "drawn $drawn times in $seen frames"
+    echo "a still text screen: drawn $drawn times in $seen frames"
     ;;
 
   monitor)

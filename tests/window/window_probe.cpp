@@ -373,7 +373,8 @@ int main(int argc, char** argv) {
         }
     }
     const auto counts = window->FrameCounts();
-    std::printf("frames seen %llu, changed %llu\n", static_cast<unsigned long long>(counts.framesSeen),
-                static_cast<unsigned long long>(counts.framesChanged));
+    std::printf("frames seen %llu, changed %llu, drawn %llu\n", static_cast<unsigned long long>(counts.framesSeen),
+                static_cast<unsigned long long>(counts.framesChanged),
+                static_cast<unsigned long long>(counts.framesDrawn));
     return 0;
 }
