@@ -146,6 +146,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "make_vga_fonts: %s: %s\n", argv[i], load.error.c_str());
             return 1;
         }
+        if (load.font.glyphOf.empty()) {
+            // Without one, glyphs would be taken by number, as if in the
+            // font's own code page, whichever that is.
+            std::fprintf(stderr, "make_vga_fonts: %s: no Unicode table\n", argv[i]);
+            return 1;
+        }
         if (load.font.width != kTextCellWidth || load.font.height != kTextCellHeight) {
             std::fprintf(stderr, "make_vga_fonts: %s: %ux%u glyphs, not 8x16\n", argv[i], load.font.width,
                          load.font.height);
