@@ -66,10 +66,18 @@ bool CursorOnScreen(const TextFrame& text) {
     return text.cursorColumn < kTextColumns && text.cursorRow < kTextRows && CursorLinesOf(text.cursorShape);
 }
 
-bool AnyCellBlinks(const TextFrame& text) {
+bool RowBlinks(const TextFrame& text, std::size_t row) {
     if (!text.blink) return false;
-    for (std::size_t i = 1; i < text.cells.size(); i += 2) {
+    const std::size_t end = (row + 1) * kTextColumns * 2;
+    for (std::size_t i = row * kTextColumns * 2 + 1; i < end; i += 2) {
         if ((text.cells[i] & kBlinkBit) != 0) return true;
+    }
+    return false;
+}
+
+bool AnyCellBlinks(const TextFrame& text) {
+    for (std::size_t row = 0; row < kTextRows; ++row) {
+        if (RowBlinks(text, row)) return true;
     }
     return false;
 }
@@ -106,8 +114,19 @@ std::optional<CursorLines> CursorLinesOf(std::uint16_t shape) {
     return CursorLines{start, std::min<unsigned>(end, kTextCellHeight - 1)};
 }
 
-void RenderText(const TextFrame& text, TextFont font, BlinkPhase phase, TextPixels out) {
-    for (std::size_t row = 0; row < kTextRows; ++row) {
+std::array<bool, kTextRows> RowsChangedByBlink(const TextFrame& text, BlinkPhase from, BlinkPhase to) {
+    std::array<bool, kTextRows> changed{};
+    if (from.charactersShown != to.charactersShown) {
+        for (std::size_t row = 0; row < kTextRows; ++row) changed[row] = RowBlinks(text, row);
+    }
+    if (from.cursorShown != to.cursorShown && CursorOnScreen(text)) changed[text.cursorRow] = true;
+    return changed;
+}
+
+void RenderText(const TextFrame& text, TextFont font, BlinkPhase phase, TextPixels out, std::size_t firstRow,
+                std::size_t lastRow) {
+    lastRow = std::min(lastRow, kTextRows - 1);
+    for (std::size_t row = firstRow; row <= lastRow; ++row) {
         for (std::size_t column = 0; column < kTextColumns; ++column) {
             const std::size_t cell = (row * kTextColumns + column) * 2;
             const std::uint8_t character = text.cells[cell];
@@ -126,6 +145,7 @@ void RenderText(const TextFrame& text, TextFont font, BlinkPhase phase, TextPixe
         }
     }
     if (!phase.cursorShown || text.cursorColumn >= kTextColumns || text.cursorRow >= kTextRows) return;
+    if (text.cursorRow < firstRow || text.cursorRow > lastRow) return;
     const auto lines = CursorLinesOf(text.cursorShape);
     if (!lines) return;
     const std::size_t cell = (std::size_t{text.cursorRow} * kTextColumns + text.cursorColumn) * 2;

@@ -65,8 +65,15 @@ std::optional<CursorLines> CursorLinesOf(std::uint16_t shape);
 // the off half) or giving the bright backgrounds, as text.blink says; on a
 // monochrome display the attributes as the monochrome adapter shows them
 // (underline, intensity, reverse) in greys; and the cursor, in the colour of
-// its cell's character.
-void RenderText(const TextFrame& text, TextFont font, BlinkPhase phase, TextPixels out);
+// its cell's character. With a range of text rows, draws those alone (the
+// cursor too where it is in them) and leaves the rest of out as it was.
+void RenderText(const TextFrame& text, TextFont font, BlinkPhase phase, TextPixels out, std::size_t firstRow = 0,
+                std::size_t lastRow = kTextRows - 1);
+
+// The text rows whose pixels differ between two phases of the same screen:
+// the cursor's, where its half changed, and those with blinking characters,
+// where theirs did.
+std::array<bool, kTextRows> RowsChangedByBlink(const TextFrame& text, BlinkPhase from, BlinkPhase to);
 
 struct Rgb {
     std::uint8_t red = 0;

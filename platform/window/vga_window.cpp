@@ -389,7 +389,16 @@ bool VgaWindow::Impl::ShowText(std::uint64_t frame) {
     }
     const BlinkPhase phase = PhaseShownBy(published.text, BlinkPhaseOfFrame(frame));
     if (textShown && !textStale && !mustDraw && phase == shownPhase) return true;
-    RenderText(published.text, VgaFont(published.text.codePage), phase, TextPixels(textPixels));
+    const TextFont font = VgaFont(published.text.codePage);
+    if (textShown && !textStale && !mustDraw) {
+        // Only the blink changed: its rows alone are drawn again.
+        const auto rows = RowsChangedByBlink(published.text, shownPhase, phase);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (rows[row]) RenderText(published.text, font, phase, TextPixels(textPixels), row, row);
+        }
+    } else {
+        RenderText(published.text, font, phase, TextPixels(textPixels));
+    }
     if (!DrawText()) return true;  // tried again next frame
     framesDrawn.fetch_add(1, std::memory_order_relaxed);
     mustDraw = false;
@@ -456,25 +465,30 @@ bool VgaWindow::Impl::DrawText() {
         return true;
     }
     // Only the rows that changed (a blinking cursor's cell, a typed
-    // character's line) are scaled and sent anew.
-    std::size_t first = 0;
-    std::size_t last = kTextScreenHeight;
-    for (std::size_t y = 0; y < kTextScreenHeight; ++y) {
-        const auto row = static_cast<std::ptrdiff_t>(y * kTextScreenWidth);
-        if (std::equal(textPixels.begin() + row, textPixels.begin() + row + kTextScreenWidth,
-                       shownTextPixels.begin() + row)) {
-            continue;
-        }
-        if (last == kTextScreenHeight) first = y;
-        last = y;
-    }
-    if (last == kTextScreenHeight) return true;  // drawn alike
+    // character's line, a blinking word elsewhere) are scaled and sent anew,
+    // each run of them on its own.
     auto* out = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(box.y) * surface->pitch +
                 static_cast<std::ptrdiff_t>(box.x) * 4;
-    const auto rows = textScaler.ScaleRows(textPixels, textColours, out, surface->pitch, first, last);
+    const auto rowDiffers = [&](std::size_t y) {
+        const auto row = static_cast<std::ptrdiff_t>(y * kTextScreenWidth);
+        return !std::equal(textPixels.begin() + row, textPixels.begin() + row + kTextScreenWidth,
+                           shownTextPixels.begin() + row);
+    };
+    std::vector<SDL_Rect> changed;
+    for (std::size_t y = 0; y < kTextScreenHeight;) {
+        if (!rowDiffers(y)) {
+            ++y;
+            continue;
+        }
+        const std::size_t first = y;
+        while (y + 1 < kTextScreenHeight && rowDiffers(y + 1)) ++y;
+        const auto rows = textScaler.ScaleRows(textPixels, textColours, out, surface->pitch, first, y);
+        if (rows.count > 0) changed.push_back({box.x, box.y + rows.first, box.width, rows.count});
+        ++y;
+    }
     shownTextPixels = textPixels;
-    const SDL_Rect changed{box.x, box.y + rows.first, box.width, rows.count};
-    if (rows.count > 0 && sdl->UpdateWindowSurfaceRects(window.get(), &changed, 1) != 0) {
+    if (!changed.empty() &&
+        sdl->UpdateWindowSurfaceRects(window.get(), changed.data(), static_cast<int>(changed.size())) != 0) {
         mustDraw = true;  // all of it again at the next frame
         return false;
     }

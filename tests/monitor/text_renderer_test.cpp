@@ -178,6 +178,61 @@ TEST(TextRenderer, CursorOutsideTheScreenDrawsNothing) {
     }
 }
 
+TEST(TextRenderer, RowsChangedByABlinkAloneRedrawnGiveTheWholeScreen) {
+    const auto font = PatternFont();
+    struct Case {
+        std::uint16_t shape;
+        int cursorRow;
+        bool blink;
+    };
+    const Case cases[] = {{0x0607, 4, true}, {0x2607, 4, true}, {0x0009, 24, false}, {0x0607, 22, true}};
+    const BlinkPhase phases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const Case& c : cases) {
+        TextFrame text = BlankFrame();
+        text.blink = c.blink;
+        text.cursorShape = c.shape;
+        text.cursorColumn = 7;
+        text.cursorRow = static_cast<std::uint8_t>(c.cursorRow);
+        Put(text, 7, 4, 0x41, 0x1E);
+        Put(text, 30, 10, 0x42, 0x9E);  // blinking
+        Put(text, 0, 22, 0x43, 0xC7);   // blinking
+        for (const BlinkPhase& from : phases) {
+            for (const BlinkPhase& to : phases) {
+                auto pixels = Render(text, font, from);
+                const auto rows = pc_detail::RowsChangedByBlink(text, from, to);
+                for (std::size_t row = 0; row < rows.size(); ++row) {
+                    if (rows[row]) {
+                        pc_detail::RenderText(text, font, to, std::span<std::uint8_t, kTextScreenPixels>(pixels), row,
+                                              row);
+                    }
+                }
+                ASSERT_EQ(pixels, Render(text, font, to))
+                    << "shape " << c.shape << " from " << from.cursorShown << from.charactersShown << " to "
+                    << to.cursorShown << to.charactersShown;
+                const auto flagged = std::count(rows.begin(), rows.end(), true);
+                EXPECT_LE(flagged, 3);
+            }
+        }
+    }
+}
+
+TEST(TextRenderer, ARangeOfRowsLeavesTheOthersAlone) {
+    const auto font = PatternFont();
+    TextFrame text = BlankFrame();
+    text.cursorShape = 0x000F;
+    text.cursorRow = 2;  // outside the rows drawn: its cell stays as it was
+    std::vector<std::uint8_t> pixels(kTextScreenPixels, 0xEE);
+    pc_detail::RenderText(text, font, kAllShown, std::span<std::uint8_t, kTextScreenPixels>(pixels), 3, 5);
+    const auto whole = Render(text, font, kAllShown);
+    for (std::size_t y = 0; y < 400; ++y) {
+        const bool drawn = y >= 3 * kTextCellHeight && y < 6 * kTextCellHeight;
+        for (std::size_t x = 0; x < kTextScreenWidth; ++x) {
+            const std::size_t at = y * kTextScreenWidth + x;
+            ASSERT_EQ(pixels[at], drawn ? whole[at] : 0xEE) << x << "," << y;
+        }
+    }
+}
+
 TEST(TextRenderer, MonochromeShowsTheAdaptersLooks) {
     const auto font = PatternFont();
     struct Case {

@@ -136,28 +136,39 @@ TEST(SharpScaler, WholeMultiplesAcrossAreExactCopies) {
 // A change to a few rows, scaled alone, gives what scaling the whole changed
 // picture gives, and says every output row that changed.
 TEST(SharpScaler, ChangedRowsAloneGiveTheWholeScaledPicture) {
-    struct Case {
-        std::size_t first, last;  // the rows changed
-        bool alikeBelow;          // the rows below the change were alike to its last before
+    struct Band {
+        std::size_t first, last;  // rows changed
     };
-    const Case cases[] = {{10, 12, false}, {0, 0, false}, {399, 399, false}, {100, 140, true}, {200, 201, true}};
+    struct Case {
+        std::vector<Band> bands;  // scaled one after another, top first
+        bool alikeBelow;          // the rows below each band were alike to its last before
+    };
+    const Case cases[] = {{{{10, 12}}, false},  {{{0, 0}}, false},   {{{399, 399}}, false},
+                          {{{100, 140}}, true}, {{{200, 201}}, true}, {{{64, 79}, {352, 367}}, false},
+                          {{{5, 6}, {8, 8}, {300, 310}}, true}};
     constexpr int kWidth = 640, kHeight = 400, kOutWidth = 800, kOutHeight = 600;
     std::array<std::uint32_t, 256> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<std::uint32_t>(0xFF000000u | i * 0x030507u);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "rows " << c.first << " to " << c.last);
+        SCOPED_TRACE(testing::Message() << "rows " << c.bands.front().first << " to " << c.bands.back().last);
         std::mt19937 random(7);
         std::vector<std::uint8_t> before(kWidth * kHeight);
         for (auto& byte : before) byte = static_cast<std::uint8_t>(random() % 16);
-        if (c.alikeBelow) {
-            for (std::size_t y = c.last + 1; y < c.last + 6; ++y) {
-                std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(c.last * kWidth), kWidth,
-                            before.begin() + static_cast<std::ptrdiff_t>(y * kWidth));
-            }
-        }
         auto after = before;
-        for (std::size_t y = c.first; y <= c.last; ++y) {
-            for (std::size_t x = 0; x < kWidth; ++x) after[y * kWidth + x] = static_cast<std::uint8_t>(random() % 16);
+        std::size_t changedRows = 0;
+        for (const Band& band : c.bands) {
+            if (c.alikeBelow) {
+                for (std::size_t y = band.last + 1; y < std::min<std::size_t>(band.last + 6, kHeight); ++y) {
+                    std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(band.last * kWidth), kWidth,
+                                before.begin() + static_cast<std::ptrdiff_t>(y * kWidth));
+                    std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(band.last * kWidth), kWidth,
+                                after.begin() + static_cast<std::ptrdiff_t>(y * kWidth));
+                }
+            }
+            for (std::size_t y = band.first; y <= band.last; ++y) {
+                for (std::size_t x = 0; x < kWidth; ++x) after[y * kWidth + x] = static_cast<std::uint8_t>(random() % 16);
+            }
+            changedRows += band.last - band.first + 1 + (c.alikeBelow ? 5 : 0);
         }
         SharpScaler scaler;
         scaler.Resize(kOutWidth, kOutHeight, kWidth, kHeight);
@@ -165,7 +176,10 @@ TEST(SharpScaler, ChangedRowsAloneGiveTheWholeScaledPicture) {
         auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
         scaler.Scale(before, colours, bytes, kOutWidth * 4);
         const auto old = out;
-        const auto rows = scaler.ScaleRows(after, colours, bytes, kOutWidth * 4, c.first, c.last);
+        std::vector<SharpScaler::Rows> written;
+        for (const Band& band : c.bands) {
+            written.push_back(scaler.ScaleRows(after, colours, bytes, kOutWidth * 4, band.first, band.last));
+        }
 
         SharpScaler whole;
         whole.Resize(kOutWidth, kOutHeight, kWidth, kHeight);
@@ -176,10 +190,14 @@ TEST(SharpScaler, ChangedRowsAloneGiveTheWholeScaledPicture) {
             const auto row = static_cast<std::ptrdiff_t>(y) * kOutWidth;
             const bool changed = !std::equal(old.begin() + row, old.begin() + row + kOutWidth, out.begin() + row);
             if (changed) {
-                EXPECT_TRUE(y >= rows.first && y < rows.first + rows.count) << "output row " << y;
+                EXPECT_TRUE(std::any_of(written.begin(), written.end(), [&](const SharpScaler::Rows& rows) {
+                    return y >= rows.first && y < rows.first + rows.count;
+                })) << "output row " << y;
             }
         }
-        EXPECT_LE(rows.count, static_cast<int>((c.last - c.first + 1 + (c.alikeBelow ? 5 : 0)) * 3 / 2 + 2));
+        int count = 0;
+        for (const auto& rows : written) count += rows.count;
+        EXPECT_LE(count, static_cast<int>(changedRows * 3 / 2 + 2 * c.bands.size()));
     }
 }
 
