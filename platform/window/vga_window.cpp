@@ -358,12 +358,13 @@ void VgaWindow::Impl::Queue(const QueuedKey& key) {
 void VgaWindow::Impl::ShowFrame(std::uint64_t frame) {
     framesSeen.fetch_add(1, std::memory_order_relaxed);
     // Only what the program handed over: it writes video memory meanwhile.
-    if (TakePublishedFrame(publishedSerial, published)) {
+    const bool fresh = TakePublishedFrame(publishedSerial, published);
+    if (fresh) {
         publishedSerial = published.serial;
         textStale = true;
     }
     if (ShowText(frame)) return;
-    if (published.mode != PC_MODE_PICTURE) return;
+    if (published.mode != PC_MODE_PICTURE || (!fresh && !mustDraw)) return;
     const auto& memory = published.picture.pixels;
     const DacColours& dac = published.picture.dac;
     const bool pictureChanged = std::memcmp(memory.data(), shownPicture.data(), shownPicture.size()) != 0;

@@ -32,6 +32,8 @@ fail() {
 
 # shellcheck source=../support/wait_for.sh
 source "${BASH_SOURCE[0]%/*}/../support/wait_for.sh"
+# shellcheck source=../support/xvfb.sh
+source "${BASH_SOURCE[0]%/*}/../support/xvfb.sh"
 
 if [[ $scenario == no_display ]]; then
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$probe" show 2>&1)
@@ -51,14 +53,7 @@ for tool in Xvfb xdotool import xwininfo; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
-# A display of its own, on a number the server picks.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-display_known() { [[ -s $work/display ]]; }
-wait_for "Xvfb to start" display_known
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb
 
 start_probe() {
   "$probe" "$@" >"$work/out" 2>&1 &
@@ -143,7 +138,8 @@ case $scenario in
     openbox >/dev/null 2>&1 &
     wm_pid=$!
     trap 'kill $wm_pid 2>/dev/null; cleanup' EXIT
-    sleep 0.5
+    wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    wait_for "the window manager" wm_running
     start_probe show
     xdotool windowfocus --sync "$window"
     xdotool key alt+Return
@@ -178,10 +174,14 @@ case $scenario in
     xdotool windowfocus --sync "$window"
     # Each non-ASCII letter on its own: xdotool maps it onto a spare key for
     # the moment, and the client must see the new mapping first.
+    keys_seen() { (( $(grep -c '^key' "$work/out") >= $1 )); }
     xdotool type --delay 50 "aZ 1"
+    wait_for "the first four keys" keys_seen 4
+    seen=4
     for glyph in é ß; do
       xdotool type --delay 100 "$glyph"
-      sleep 0.2
+      seen=$((seen + 1))
+      wait_for "$glyph to arrive" keys_seen "$seen"
     done
     xdotool key --delay 50 Up F1 F12 alt+x alt+1 ctrl+a BackSpace Return Escape Tab shift+Tab KP_Enter Delete Home
     # Code page 850: é is 82h, ß E1h. Extended keys: 0 and the scan code.
