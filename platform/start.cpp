@@ -17,6 +17,7 @@
 #include "platform/speaker_device.h"
 #include "platform/terminal/backend.h"
 #include "platform/unique_fd.h"
+#include "platform/window/window_monitor.h"
 #include "platform/window/window_picture.h"
 
 namespace {
@@ -88,7 +89,7 @@ bool WholeProgramInWindow(PictureChoice picture) {
 
 std::unique_ptr<pc_detail::Backend> MakeWindowBackend() {
     pc_detail::Backend::Parts parts;
-    pc_detail::AddWindowMonitor(parts);
+    pc_detail::UseWindowAsMonitor(parts);
     parts.keyboard.idleWaitLimitMs = kIdlePollLimitMs;
     parts.speaker = pc_detail::MakeSoundSpeaker([] {});  // no terminal to ring: a tone it cannot play is silent
     parts.clock = pc_detail::MakeRealClock();

@@ -1,8 +1,8 @@
-// The window as a backend's devices. Beside a terminal, the picture of
-// mode 19 in a window of its own: the window opens when mode 19 is set and
-// closes on mode 3, so that the text screen is back where it shows. Without
-// one, the window as the whole monitor. Its keys join the keyboard's;
-// closing it ends the program as Ctrl-C does.
+// The picture of mode 19 in a window of its own, as a picture display
+// beside a terminal: the window opens when mode 19 is set and closes on
+// mode 3, so that the text screen is back where it shows; its keys join the
+// keyboard's; closing it ends the program as Ctrl-C does. (Without a
+// terminal, the window is the whole monitor: window_monitor.h.)
 #pragma once
 
 #include "platform/terminal/backend.h"
@@ -16,11 +16,5 @@ void AddWindowPicture(Backend::Parts& parts, const TerminalHandle& terminal);
 
 // Whether a display server is there to open a window on.
 bool DisplayServerThere();
-
-// The window as the PC's whole monitor, for a program with no terminal:
-// the text display opens it at the first use of the screen (where it
-// cannot, the program ends with a one-line message and status 1), mode 19
-// shows in the same window, and its keys are the keyboard's.
-void AddWindowMonitor(Backend::Parts& parts);
 
 }  // namespace pc_detail
