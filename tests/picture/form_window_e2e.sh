@@ -3,10 +3,10 @@
 # terminal but a display server (Xvfb) and runs the whole program in the
 # window, text screen and keys; the form typed into there is saved.
 #   form_window_e2e.sh <composer-form>
-# Exits 77 (skipped) where Xvfb, xdotool or xwininfo are missing.
+# Exits 77 (skipped) where Xvfb, xdotool, xwininfo or ImageMagick are missing.
 set -u
 program=$1
-for tool in Xvfb xdotool xwininfo setsid; do
+for tool in Xvfb xdotool xwininfo setsid import convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -46,6 +46,14 @@ window_id() { DISPLAY=$display xwininfo -root -tree | awk '/"composer-form"/ { p
 window_there() { [[ -n $(window_id) ]]; }
 wait_for "the form's window" window_there
 window=$(window_id)
+# The form's text screen drawn in it: the window shows the form's colours,
+# not one colour of an empty screen.
+colours_in_window() {
+  local count
+  count=$(DISPLAY=$display import -window "$window" -depth 8 ppm:- 2>/dev/null | convert - -format %k info: 2>/dev/null)
+  [[ -n $count && $count -gt 2 ]]
+}
+wait_for "the form drawn in the window" colours_in_window
 DISPLAY=$display xdotool windowfocus --sync "$window" 2>/dev/null
 press() { DISPLAY=$display xdotool key --delay 30 "$@"; }
 press Return
