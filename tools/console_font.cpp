@@ -32,8 +32,10 @@ std::string Gunzip(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t
             return "gzip data inflates to more than 16 MiB";
         }
         if (status == Z_STREAM_END) {
-            // Another member may follow; anything else after the last is damage.
-            if (stream.avail_in == 0) break;
+            // Another member may follow; zero bytes that pad the last to a
+            // block are taken, as gzip takes them; anything else is damage.
+            const std::span<const std::uint8_t> rest(stream.next_in, stream.avail_in);
+            if (std::all_of(rest.begin(), rest.end(), [](std::uint8_t byte) { return byte == 0; })) break;
             if (stream.avail_in < 2 || stream.next_in[0] != 0x1F || stream.next_in[1] != 0x8B) {
                 inflateEnd(&stream);
                 return "damaged gzip data: " + std::to_string(stream.avail_in) + " bytes after its last member";

@@ -444,6 +444,13 @@ TEST_F(AssetKitTest, ConsoleFontsReadWholeOrRefusedByName) {
     const KitRun whole = Kit("font " + P("members.psf.gz") + " " + P("members.fnt") + " --colour 42");
     ASSERT_EQ(whole.status, 0) << whole.err;
     EXPECT_EQ(ReadBytes(P("members.fnt")), ExpectedFromPsf1(42));
+    // Zero bytes after the last member pad a block, and gzip takes them.
+    Bytes padded = members;
+    Append(padded, Bytes(5, 0));
+    WriteBytes(P("padded.psf.gz"), padded);
+    const KitRun pad = Kit("font " + P("padded.psf.gz") + " " + P("padded.fnt") + " --colour 42");
+    ASSERT_EQ(pad.status, 0) << pad.err;
+    EXPECT_EQ(ReadBytes(P("padded.fnt")), ExpectedFromPsf1(42));
     Append(members, {1, 2, 3});
     WriteBytes(P("trailing.psf.gz"), members);
 

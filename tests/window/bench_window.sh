@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks of the VGA window under Xvfb (figures printed, nothing checked):
 #  - processor time of the window's process over 10 s while the program waits
-#    on the retrace with a still picture (wait), and while it fills the whole
-#    picture after every retrace (fill), at the given window size;
+#    on the retrace with a still picture (wait), while it fills the whole
+#    picture after every retrace (fill), and while it shows a still text
+#    screen with a blinking cursor and word (text), at the given window size;
 #  - beside them, in the same run, DOSBox on the same two programs, where a
 #    script that measures it is given (DOSBOX_PEER or --peer), with its
 #    default window;
@@ -72,7 +73,7 @@ cpu_of() {
 
 echo "window: $(uname -m), $(nproc) processors, Xvfb 1024x768x24 on $DISPLAY"
 for size in "${sizes[@]}"; do
-  for program in wait fill; do
+  for program in wait fill text; do
     "$probe" "$program" --size "$size" >"$work/out" 2>&1 &
     pid=$!
     figure=$(cpu_of "$pid")
