@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"KeypadSigns", {"\x1bOk\x1bOm\x1bOj\x1bOo", "q"}, false, " 2B 2D 2A 2F"},
         TypedCase{"MouseDropped", {"\x1b[M !!\x1b[<0;12;5M", "q"}, false, ""},
         TypedCase{"PasteOutsideAField", {"\x1b[200~Sy\x1b[201~", "q"}, false, ""},
-        TypedCase{"PasteIntoAField", {"\x1b[200~Zo\r\nrro\x1b[201~", "q"}, true, " 5A 6F 72 72 6F"},
+        TypedCase{"PasteIntoAField", {"\x1b[200~Zo\r\nrro\x1b[201~", "q"}, true, " 5A 6F 20 72 72 6F"},
         TypedCase{"Latin1LetterInUtf8", {"\xc3\xa9", "q"}, false, " 82"}),
     [](const ::testing::TestParamInfo<TypedCase>& param) { return std::string(param.param.name); });
 
