@@ -30,7 +30,7 @@ run:
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target composer-form
 	@# Status 1 (a quit, a file not written) is told by the form's own last
 	@# line; make's "Error 1" after it would only repeat it.
-	@$(MAIN_PROGRAM) $(ARGS) || [ $$? -eq 1 ]
+	@$(MAIN_PROGRAM) $(ARGS) || { status=$$?; [ $$status -eq 1 ] || exit $$status; }
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)

@@ -16,6 +16,20 @@ save_and_read() {
 }
 expect_answer() { grep -qF -- "$1" "$dir/answers" || fail "$2: '$1' not saved: $(cat "$dir/answers")"; }
 
+# Polls a command for up to ten seconds, as wait_for polls the screen.
+poll() {
+    for _ in $(seq 100); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# The answer on a row is open: the editor shows the cursor there (the form
+# hides it). A paste goes only into an open answer, so it waits for this.
+editing_on_row() { [[ $(tm display -p -t form '#{cursor_flag} #{cursor_y}') == "1 $1" ]]; }
+same_screen() { [[ $(screen) == "$1" ]]; }
+cursor_at() { [[ $(tm display -p -t form '#{cursor_flag} #{cursor_x} #{cursor_y}') == "1 $1 $2" ]]; }
+
 # --- A UTF-8 terminal in a C locale: accents typed, composed, saved ----------
 locale=C start clocale
 keys Enter; type_text "Kestrel"; keys Enter
@@ -36,7 +50,7 @@ keys Enter; type_text "Zorro"; keys Enter
 wait_for "Your Alias: Zorro" || fail "paste: alias not kept"
 # Bracketed: all of it goes into the answer.
 keys Down Enter
-wait_for "Your Real Name:" || fail "paste: no real name"
+poll editing_on_row 9 || fail "paste: the real name did not open"
 tm set-buffer -- $'Kestrel\tWave\nOak'
 tm paste-buffer -p -t form
 wait_for "Kestrel Wave Oak" || fail "bracketed paste: tab and line break not blanks: $(screen | sed -n 10p)"
@@ -44,6 +58,7 @@ keys Enter
 # Not bracketed: the tab among the pasted letters is a blank, the line break
 # is Enter, as typed.
 keys Down Down Enter
+poll editing_on_row 12 || fail "paste: the sound card did not open"
 tm set-buffer -- $'Night\tOwl\n'
 tm paste-buffer -t form
 wait_for "Your SoundCard: Night Owl" || fail "plain paste: tab not a blank: $(screen | sed -n 13p)"
@@ -61,11 +76,8 @@ printf '\r\n\r\nBroadcast message from the night shift:\r\nthe tape drive is fre
 wait_for "the tape drive is free" || fail "repaint: the message did not show"
 keys C-l
 wait_for -n "the tape drive is free" || fail "repaint: Ctrl-L left the message"
-for _ in $(seq 100); do
-    [[ $(screen) == "$whole" ]] && break
-    sleep 0.1
-done
-[[ $(screen) == "$whole" ]] || { fail "repaint: the form is not whole again"; diff <(echo "$whole") <(screen) >&2 || true; }
+poll same_screen "$whole" || { fail "repaint: the form is not whole again"; diff <(echo "$whole") <(screen) >&2 || true; }
+poll cursor_at 17 8 || fail "repaint: the cursor is not back behind the answer"
 # Ctrl-L is the terminal's: the answer being typed goes on as it was.
 type_text "ro"; keys Enter
 wait_for "Your Alias: Zorro" || fail "repaint: Ctrl-L changed the answer: $(screen | sed -n 9p)"
