@@ -1,0 +1,424 @@
+#include "platform/web/web_backend.h"
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/picture_png.h"
+#include "platform/vga.h"
+#include "platform/web/web_keys.h"
+
+// The page's side. Module.canvas is the monitor; Module.cfOnFrame, when the
+// page sets it, hears of every frame drawn (the tests count them).
+EM_JS(void, cf_web_present, (const std::uint8_t* rgba, int width, int height, double frame), {
+    const canvas = Module.canvas;
+    if (!canvas) return;
+    if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+    }
+    if (!Module.cfContext || Module.cfContext.canvas !== canvas) Module.cfContext = canvas.getContext('2d');
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    Module.cfContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    if (Module.cfOnFrame) Module.cfOnFrame(frame);
+});
+
+// Gives the page back for up to `ms`; a key, a paste or a click ends it early.
+EM_ASYNC_JS(void, cf_web_wait, (double ms), {
+    await new Promise(resolve => {
+        let timer = 0;
+        const done = () => {
+            clearTimeout(timer);
+            Module.cfWake = null;
+            resolve();
+        };
+        timer = setTimeout(done, ms);
+        Module.cfWake = done;
+    });
+});
+
+EM_JS(void, cf_web_wake, (), {
+    if (Module.cfWake) Module.cfWake();
+});
+
+// Text the page typed (a paste, a click on the demo), oldest first, as UTF-8
+// into `into`; its length, or 0 when none is waiting.
+EM_JS(int, cf_web_take_typed, (char* into, int capacity), {
+    const queue = Module.cfTyped;
+    if (!queue || queue.length === 0) return 0;
+    const text = queue.shift();
+    return stringToUTF8(text, into, capacity);
+});
+
+// The page's typing and the speaker's unlock, set up once.
+EM_JS(void, cf_web_listen, (), {
+    Module.cfTyped = Module.cfTyped || [];
+    Module.cfType = text => {
+        Module.cfTyped.push(text);
+        if (Module.cfWake) Module.cfWake();
+    };
+    window.addEventListener('paste', event => {
+        const text = event.clipboardData ? event.clipboardData.getData('text') : "";
+        if (text) Module.cfTyped.push({paste: text});
+        event.preventDefault();
+        if (Module.cfWake) Module.cfWake();
+    });
+    // Browsers let sound start only after a gesture.
+    const unlock = () => {
+        if (!Module.cfAudio) {
+            const Context = window.AudioContext || window.webkitAudioContext;
+            if (!Context) return;
+            Module.cfAudio = new Context();
+            const gain = Module.cfAudio.createGain();
+            gain.gain.value = 0;
+            gain.connect(Module.cfAudio.destination);
+            const oscillator = Module.cfAudio.createOscillator();
+            oscillator.type = 'square';
+            oscillator.connect(gain);
+            oscillator.start();
+            Module.cfTone = {gain: gain, oscillator: oscillator};
+            if (Module.cfPendingTone) Module.cfSetTone(Module.cfPendingTone);
+        }
+        if (Module.cfAudio.state === 'suspended') Module.cfAudio.resume();
+    };
+    Module.cfSetTone = hertz => {
+        Module.cfPendingTone = hertz;
+        if (!Module.cfTone) return;
+        const now = Module.cfAudio.currentTime;
+        if (hertz > 0) Module.cfTone.oscillator.frequency.setValueAtTime(hertz, now);
+        Module.cfTone.gain.gain.setValueAtTime(hertz > 0 ? 0.1 : 0, now);
+    };
+    window.addEventListener('keydown', unlock, true);
+    window.addEventListener('pointerdown', unlock, true);
+});
+
+EM_JS(void, cf_web_tone, (int hertz), {
+    if (Module.cfSetTone) Module.cfSetTone(hertz);
+});
+
+// Standard output goes to the text screen as well as to the page's log.
+EM_JS(void, cf_web_capture_output, (), {
+    const print = Module.print || (text => console.log(text));
+    Module.cfPrinted = [];
+    Module.print = text => {
+        Module.cfPrinted.push(text);
+        print(text);
+    };
+});
+EM_JS(int, cf_web_take_printed, (char* into, int capacity), {
+    const queue = Module.cfPrinted;
+    if (!queue || queue.length === 0) return -1;
+    const line = queue.shift();
+    return stringToUTF8(line, into, capacity);
+});
+
+
+namespace pc_detail {
+namespace {
+
+// The adapter's blink: the cursor changes every 8 frames, blinking
+// characters every 16, as the VGA counts them.
+constexpr std::uint64_t kCursorBlinkFrames = 8;
+constexpr std::uint64_t kCharacterBlinkFrames = 16;
+
+double NowMs() { return emscripten_get_now(); }
+
+// What the canvas shows and what the program last gave it.
+class Monitor {
+public:
+    void Present(const ConsoleView& view) {
+        std::copy(view.text.begin(), view.text.end(), text_.cells.begin());
+        text_.cursorColumn = view.cursorColumn;
+        text_.cursorRow = view.cursorRow;
+        text_.cursorShape = view.cursorShape;
+        text_.codePage = view.codePage;
+        text_.monochrome = view.monochrome;
+        haveText_ = true;
+    }
+    void ShowPicture(bool shown) { pictureShown_ = shown; }
+    void Released(bool released) { released_ = released; }
+
+    // Draws what changed since the last frame drawn; a still screen draws nothing.
+    void Refresh(std::uint64_t nowNs) {
+        const std::uint64_t frame = FrameOf(nowNs);
+        if (released_) PrintWhatWasPrinted();
+        if (pictureShown_) {
+            const auto pixels = VgaPicture();
+            const auto dac = VgaDac();
+            if (drawn_ == Drawn::kPicture && std::equal(pixels.begin(), pixels.end(), picture_.pixels.begin()) &&
+                dac == picture_.dac) {
+                return;
+            }
+            std::copy(pixels.begin(), pixels.end(), picture_.pixels.begin());
+            picture_.dac = dac;
+            rgba_.resize(PC_PICTURE_SIZE * 4);
+            for (std::size_t i = 0; i < PC_PICTURE_SIZE; ++i) {
+                const std::size_t entry = picture_.pixels[i] * 3u;
+                rgba_[i * 4] = PcDacLevel(dac[entry]);
+                rgba_[i * 4 + 1] = PcDacLevel(dac[entry + 1]);
+                rgba_[i * 4 + 2] = PcDacLevel(dac[entry + 2]);
+                rgba_[i * 4 + 3] = 255;
+            }
+            drawn_ = Drawn::kPicture;
+            cf_web_present(rgba_.data(), static_cast<int>(PC_PICTURE_WIDTH), static_cast<int>(PC_PICTURE_HEIGHT),
+                           static_cast<double>(frame));
+            return;
+        }
+        if (!haveText_) return;
+        const bool cursorOn = (frame / kCursorBlinkFrames) % 2 == 0;
+        const bool blinkOn = (frame / kCharacterBlinkFrames) % 2 == 0;
+        if (drawn_ == Drawn::kText && text_ == drawnText_ && cursorOn == drawnCursorOn_ && blinkOn == drawnBlinkOn_) {
+            return;
+        }
+        drawnText_ = text_;
+        drawnCursorOn_ = cursorOn;
+        drawnBlinkOn_ = blinkOn;
+        rgba_.resize(std::size_t{WEB_TEXT_WIDTH} * WEB_TEXT_HEIGHT * 4);
+        DrawWebText(text_, cursorOn, blinkOn, rgba_);
+        drawn_ = Drawn::kText;
+        cf_web_present(rgba_.data(), WEB_TEXT_WIDTH, WEB_TEXT_HEIGHT, static_cast<double>(frame));
+    }
+
+    // When the text screen next looks different without the program doing
+    // anything: at the next change of the cursor's blink.
+    std::uint64_t NextChangeNs(std::uint64_t nowNs) const {
+        if (pictureShown_ || !haveText_) return UINT64_MAX;
+        const std::uint64_t frame = FrameOf(nowNs);
+        return FrameStartNs((frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames);
+    }
+
+    // The console after the program gave the display back: what it prints
+    // shows on the text screen, as on the PC after a program ends.
+    void Print(std::string_view bytes) {
+        for (const char c : bytes) {
+            const auto byte = static_cast<std::uint8_t>(c);
+            if (byte == '\n') {
+                text_.cursorColumn = 0;
+                NextRow();
+            } else if (byte == '\r') {
+                text_.cursorColumn = 0;
+            } else {
+                const std::size_t at = (std::size_t{text_.cursorRow} * 80 + text_.cursorColumn) * 2;
+                text_.cells[at] = byte;
+                text_.cells[at + 1] = 0x07;
+                if (++text_.cursorColumn == 80) {
+                    text_.cursorColumn = 0;
+                    NextRow();
+                }
+            }
+        }
+        haveText_ = true;
+    }
+
+private:
+    void PrintWhatWasPrinted() {
+        std::string line(1024, '\0');
+        for (int length; (length = cf_web_take_printed(line.data(), static_cast<int>(line.size()))) >= 0;) {
+            std::string bytes;
+            std::string_view text(line.data(), static_cast<std::size_t>(length));
+            while (!text.empty()) {
+                const auto character = FirstUtf8Character(text);
+                const std::size_t used = character ? character->length : 1;
+                const auto byte = character ? PcByteOf(text_.codePage, character->character) : std::nullopt;
+                bytes += static_cast<char>(byte ? *byte : '?');
+                text.remove_prefix(used);
+            }
+            Print(bytes + "\n");
+        }
+    }
+
+    void NextRow() {
+        if (text_.cursorRow < 24) {
+            ++text_.cursorRow;
+            return;
+        }
+        std::copy(text_.cells.begin() + 160, text_.cells.end(), text_.cells.begin());
+        for (std::size_t i = PC_TEXT_MEMORY_SIZE - 160; i < PC_TEXT_MEMORY_SIZE; i += 2) {
+            text_.cells[i] = ' ';
+            text_.cells[i + 1] = 0x07;
+        }
+    }
+
+    enum class Drawn { kNothing, kText, kPicture };
+    TextFrame text_;
+    bool haveText_ = false;
+    bool pictureShown_ = false;
+    bool released_ = false;
+    Drawn drawn_ = Drawn::kNothing;
+    PictureFrame picture_;
+    TextFrame drawnText_;
+    bool drawnCursorOn_ = false;
+    bool drawnBlinkOn_ = false;
+    std::vector<std::uint8_t> rgba_;
+};
+
+Monitor& TheMonitor() {
+    static Monitor monitor;
+    return monitor;
+}
+
+std::uint64_t MonitorNowNs() { return static_cast<std::uint64_t>(std::max(0.0, NowMs()) * 1e6); }
+
+// Keys from the page's key events, and text it typed.
+class PageKeys {
+public:
+    static PageKeys& Get() {
+        static PageKeys keys;
+        return keys;
+    }
+    void Push(const PcKeyBytes& bytes) {
+        for (std::uint8_t i = 0; i < bytes.count; ++i) keys_.push_back(bytes.bytes[i]);
+    }
+    void Take(std::deque<std::uint8_t>& into) {
+        TakeTyped();
+        into.insert(into.end(), keys_.begin(), keys_.end());
+        keys_.clear();
+    }
+    bool Waiting() const { return !keys_.empty(); }
+
+private:
+    void TakeTyped();
+    std::deque<std::uint8_t> keys_;
+};
+
+EM_JS(int, cf_web_typed_is_paste, (), {
+    const queue = Module.cfTyped;
+    return queue && queue.length > 0 && typeof queue[0] === 'object' ? 1 : 0;
+});
+EM_JS(void, cf_web_unwrap_paste, (), {
+    Module.cfTyped[0] = Module.cfTyped[0].paste;
+});
+
+void PageKeys::TakeTyped() {
+    std::string buffer(4096, '\0');
+    for (;;) {
+        // A paste types only into an open answer, as in the terminal; on the
+        // form itself its letters would be taken for the form's keys.
+        const bool paste = cf_web_typed_is_paste() != 0;
+        if (paste) cf_web_unwrap_paste();
+        const int length = cf_web_take_typed(buffer.data(), static_cast<int>(buffer.size()));
+        if (length <= 0) return;
+        if (paste && !TextEntryActive()) continue;
+        std::string_view text(buffer.data(), static_cast<std::size_t>(length));
+        while (!text.empty()) {
+            const auto character = FirstUtf8Character(text);
+            if (!character) {
+                text.remove_prefix(1);
+                continue;
+            }
+            text.remove_prefix(character->length);
+            if (character->character < 0x20 || character->character == 0x7F) continue;
+            if (const auto byte = PcByteOf(PcCodePage(), character->character)) {
+                Push(PcKeyBytesOfCharacter(*byte));
+            }
+        }
+    }
+}
+
+EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
+    const WebKeyEvent key{event->code, event->key, event->ctrlKey != 0, event->altKey != 0, event->shiftKey != 0,
+                          event->metaKey != 0};
+    const auto bytes = WebKeyBytes(key, PcCodePage());
+    if (!bytes) return EM_FALSE;  // the browser's: it does what it does
+    PageKeys::Get().Push(*bytes);
+    cf_web_wake();
+    return EM_TRUE;
+}
+
+// Waits until `untilMs` or, when wakeOnKey, a key; the screen is brought up
+// to date first and again at each blink on the way.
+void WaitUntil(double untilMs, bool wakeOnKey) {
+    auto& monitor = TheMonitor();
+    for (;;) {
+        const auto nowNs = MonitorNowNs();
+        monitor.Refresh(nowNs);
+        const double now = NowMs();
+        if (now >= untilMs) return;
+        if (wakeOnKey && PageKeys::Get().Waiting()) return;
+        const double nextChangeMs = static_cast<double>(monitor.NextChangeNs(nowNs)) / 1e6;
+        const double wakeMs = std::min(untilMs, nextChangeMs);
+        cf_web_wait(std::max(0.0, wakeMs - now));
+        if (wakeOnKey) {
+            // Woken by a key (or a paste, which TakeKeys reads).
+            if (PageKeys::Get().Waiting() || NowMs() < wakeMs - 0.5) return;
+        }
+    }
+}
+
+class CanvasText final : public TextDisplay {
+public:
+    void Acquire() override { TheMonitor().Released(false); }
+    void Present(const ConsoleView& view) override { TheMonitor().Present(view); }
+    void Release() override { TheMonitor().Released(true); }
+    void ClearReleasedConsole() override {}
+};
+
+class CanvasPicture final : public PictureDisplay {
+public:
+    void ShowPicture() override { TheMonitor().ShowPicture(true); }
+    void HidePicture() override { TheMonitor().ShowPicture(false); }
+};
+
+class PageKeySource final : public KeySource {
+public:
+    int KeyReadyFd() const override { return -1; }
+    void TakeKeys(std::deque<std::uint8_t>& into) override { PageKeys::Get().Take(into); }
+};
+
+class WebAudioSpeaker final : public Speaker {
+public:
+    void ToneOn(std::uint16_t hertz) override { cf_web_tone(hertz); }
+    void ToneOff() override { cf_web_tone(0); }
+};
+
+class PageClock final : public Clock {
+public:
+    std::uint64_t NowNs() override { return MonitorNowNs(); }
+    void SleepUntilNs(std::uint64_t ns) override { WaitUntil(static_cast<double>(ns) / 1e6, false); }
+};
+
+// What the program printed after it gave the display back shows on the
+// text screen; and the screen is brought up to date as the program ends.
+void ShowTheEnd() {
+    std::fflush(stdout);
+    TheMonitor().Refresh(MonitorNowNs());
+}
+
+class PageEnd final : public ProcessEnd {
+public:
+    [[noreturn]] void Exit(int status) override {
+        ShowTheEnd();
+        std::exit(status);
+    }
+    void Interrupt() override { std::exit(130); }
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeWebBackend() {
+    cf_web_listen();
+    cf_web_capture_output();
+    std::atexit(ShowTheEnd);  // also for the ends that go straight to exit()
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
+    Backend::Parts parts;
+    parts.text = std::make_unique<CanvasText>();
+    parts.picture = std::make_unique<CanvasPicture>();
+    parts.keys.push_back(std::make_unique<PageKeySource>());
+    parts.keyboard.idleWaitMs = 5;
+    parts.keyboard.idleWaitLimitMs = 250;
+    parts.keyboard.waitWithoutDescriptors = [](int timeoutMs) { WaitUntil(NowMs() + timeoutMs, true); };
+    parts.speaker = std::make_unique<WebAudioSpeaker>();
+    parts.clock = std::make_unique<PageClock>();
+    parts.end = std::make_unique<PageEnd>();
+    return std::make_unique<Backend>(std::move(parts));
+}
+
+}  // namespace pc_detail
