@@ -20,7 +20,7 @@ target_include_directories(cf_host_headers SYSTEM INTERFACE ${CF_HOST_HEADERS})
 # browser back (Asyncify), memory grows as needed, no runtime download.
 set(CF_WEB_LINK_OPTIONS
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
-  -sEXIT_RUNTIME=1 -sEXPORTED_RUNTIME_METHODS=FS,ccall,UTF8ToString
+  -sEXIT_RUNTIME=1 -sEXPORTED_RUNTIME_METHODS=FS,ccall,callMain
   -sINVOKE_RUN=0)
 
 add_subdirectory(platform)

@@ -2,7 +2,11 @@
 // control, and what the page does when the program ends.
 'use strict';
 
-function startProgram({script, args = [], onExit = () => {}}) {
+function startProgram({script, args = [], onEnding = () => {}, onExit = () => {}}) {
+  // The end of the program is thrown up through the page's callbacks.
+  window.addEventListener('error', event => {
+    if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
+  });
   const canvas = document.getElementById('monitor');
   canvas.addEventListener('pointerdown', () => canvas.focus());
   const fullScreen = document.getElementById('full-screen');
@@ -12,6 +16,12 @@ function startProgram({script, args = [], onExit = () => {}}) {
     arguments: args,
     print: text => console.log(text),
     printErr: text => console.warn(text),
+    cfEnding: () => onEnding(),
+    // Frames drawn, and the VGA frame of the last, for the tests and benchmarks.
+    cfOnFrame: frame => {
+      document.body.dataset.frames = String(Number(document.body.dataset.frames || 0) + 1);
+      document.body.dataset.lastFrame = String(frame);
+    },
     onExit: status => onExit(status),
     onRuntimeInitialized: () => Module.callMain(args),
   };

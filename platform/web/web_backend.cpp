@@ -3,6 +3,7 @@
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -385,11 +386,19 @@ public:
     void SleepUntilNs(std::uint64_t ns) override { WaitUntil(static_cast<double>(ns) / 1e6, false); }
 };
 
+// The page hears of the end while the program's files are still there to
+// be read (the form's saved .frm); once.
+EM_JS(void, cf_web_ending, (), {
+    if (Module.cfEnding && !Module.cfEnded) Module.cfEnding();
+    Module.cfEnded = true;
+});
+
 // What the program printed after it gave the display back shows on the
 // text screen; and the screen is brought up to date as the program ends.
 void ShowTheEnd() {
     std::fflush(stdout);
     TheMonitor().Refresh(MonitorNowNs());
+    cf_web_ending();
 }
 
 class PageEnd final : public ProcessEnd {
@@ -404,6 +413,9 @@ public:
 }  // namespace
 
 std::unique_ptr<Backend> MakeWebBackend() {
+    // The files a program makes are the page's to read back and offer
+    // (emscripten starts with a mask that leaves them unreadable).
+    ::umask(022);
     cf_web_listen();
     cf_web_capture_output();
     std::atexit(ShowTheEnd);  // also for the ends that go straight to exit()

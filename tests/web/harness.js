@@ -103,14 +103,22 @@ async function openPage(browser, origin) {
   const page = await browser.newPage();
   const requests = [];
   page.on('request', request => requests.push(request.url()));
-  page.on('pageerror', error => console.error(`page error: ${error.message}`));
+  page.on('response', response => {
+    if (response.status() >= 400) console.error(`page asked for ${response.url()}: ${response.status()}`);
+  });
+  const errors = [];
+  page.on('pageerror', error => {
+    if (/ExitStatus|Program terminated with exit/.test(error.message)) return;  // the program's end, thrown up
+    errors.push(error.message);
+    console.error(`page error: ${error.message}`);
+  });
   page.on('console', message => {
     if (message.type() === 'error') console.error(`page console: ${message.text()}`);
   });
   // Every address the page reached is this machine's own server, or the
   // page's own blobs and data.
   const strayRequests = () => requests.filter(url => !url.startsWith(`${origin}/`) && !/^(blob|data):/.test(url));
-  return {page, requests, strayRequests};
+  return {page, requests, strayRequests, errors};
 }
 
 // Waits for a condition in the page, never for a fixed time.
@@ -121,10 +129,87 @@ function waitInPage(page, predicate, what, timeout = 20000, ...args) {
 }
 
 // A scratch directory removed at the end of the run.
+const scratchDirectories = [];
+process.on('exit', () => {
+  for (const directory of scratchDirectories) fs.rmSync(directory, {recursive: true, force: true});
+});
 function scratch(prefix) {
   const directory = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
-  process.on('exit', () => fs.rmSync(directory, {recursive: true, force: true}));
+  scratchDirectories.push(directory);
   return directory;
 }
 
 module.exports = {SKIP, skip, findOnPath, requireSetting, serve, launch, openPage, waitInPage, scratch};
+
+// Real key events through the browser's input pipeline, for keys outside
+// the US layout and with modifiers: {key, code, text, alt, ctrl, shift}.
+const MODIFIER_BITS = {alt: 1, ctrl: 2, meta: 4, shift: 8};
+const VIRTUAL_KEYS = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9, ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39,
+                      ArrowDown: 40};
+async function pressKey(page, {key, code, text, ...held}) {
+  const session = page._cfSession || (page._cfSession = await page.createCDPSession());
+  let modifiers = 0;
+  for (const [name, bit] of Object.entries(MODIFIER_BITS)) if (held[name]) modifiers |= bit;
+  const virtual = VIRTUAL_KEYS[key] || (key.length === 1 ? key.toUpperCase().charCodeAt(0) : 0);
+  const typed = text !== undefined ? text : (key.length === 1 && !held.alt && !held.ctrl ? key : '');
+  await session.send('Input.dispatchKeyEvent', {
+    type: typed ? 'keyDown' : 'rawKeyDown', key, code, text: typed, unmodifiedText: typed, modifiers,
+    windowsVirtualKeyCode: virtual, nativeVirtualKeyCode: virtual,
+  });
+  await session.send('Input.dispatchKeyEvent', {type: 'keyUp', key, code, modifiers,
+                                                windowsVirtualKeyCode: virtual, nativeVirtualKeyCode: virtual});
+}
+
+// Where `code` is for a character typed on a US keyboard (others: the key
+// that makes it on an AZERTY one, which is all the form needs).
+function codeOf(character) {
+  if (/^[a-z]$/i.test(character)) return `Key${character.toUpperCase()}`;
+  if (/^[0-9]$/.test(character)) return `Digit${character}`;
+  return {' ': 'Space', ',': 'Comma', '.': 'Period', '"': 'Quote', 'é': 'Digit2', 'à': 'Digit0', 'ç': 'Digit9',
+          '£': 'BracketRight'}[character] || 'Unidentified';
+}
+
+// The steps of native.js as the applicant's key presses in the page.
+const NAMED_KEYS = {
+  Enter: {key: 'Enter', code: 'Enter', text: '\r'}, Escape: {key: 'Escape', code: 'Escape'},
+  Backspace: {key: 'Backspace', code: 'Backspace'}, ArrowUp: {key: 'ArrowUp', code: 'ArrowUp'},
+  ArrowDown: {key: 'ArrowDown', code: 'ArrowDown'}, ArrowLeft: {key: 'ArrowLeft', code: 'ArrowLeft'},
+  ArrowRight: {key: 'ArrowRight', code: 'ArrowRight'}, 'Alt+y': {key: 'y', code: 'KeyY', alt: true},
+};
+async function typeSteps(page, steps) {
+  for (const step of steps) {
+    if (typeof step === 'string') {
+      await pressKey(page, NAMED_KEYS[step]);
+    } else if (step.paste !== undefined) {
+      await page.evaluate(text => {
+        const data = new DataTransfer();
+        data.setData('text/plain', text);
+        document.activeElement.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true}));
+      }, step.paste);
+    } else {
+      for (const character of step.text) {
+        const shift = /[A-Z"£]/.test(character);
+        await pressKey(page, {key: character, code: codeOf(character), shift});
+      }
+    }
+  }
+}
+
+// Files the browser downloads go to `directory`.
+async function downloadInto(page, directory) {
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: directory});
+}
+
+// Waits for a condition outside the page (a file on disk), polling.
+async function waitFor(condition, what, timeout = 20000) {
+  const start = performance.now();
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (performance.now() - start > timeout) throw new Error(`${what}: not seen within ${timeout} ms`);
+    await new Promise(resolve => setTimeout(resolve, 50));
+  }
+}
+
+Object.assign(module.exports, {pressKey, typeSteps, downloadInto, waitFor});

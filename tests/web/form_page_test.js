@@ -1,0 +1,83 @@
+// The form page typed with real key events beside the native form run
+// headless with the same keys: the same .frm byte for byte (or none), the
+// same end; the saved form kept in the browser across a reload; nothing
+// asked of any address but 127.0.0.1.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {test} = require('node:test');
+const harness = require('./harness');
+const native = require('./native');
+
+const site = harness.requireSetting('CF_WEB_SITE', 'the web site');
+const composerForm = harness.requireSetting('CF_COMPOSER_FORM', 'the native form');
+
+// Each case: the keys in the page, and the same typing for the native form
+// where it differs (a paste is typed there).
+const CASES = [
+  {name: 'answers typed and saved with s',
+   steps: ['Enter', {text: 'Mira Quell'}, 'Enter', 'ArrowDown', 'Enter', {text: 'Mira Qé'}, 'Enter', 'ArrowDown',
+           'Enter', {text: '42'}, 'Enter', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter', {text: 'Bongo'}, 'Enter',
+           {text: 's'}]},
+  {name: 'code page 437', codePage: '437',
+   steps: ['Enter', {text: 'Zed à ça'}, 'Enter', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', {text: '£5 card'},
+           'Enter', {text: 'S'}]},
+  {name: 'Alt-y at the quit prompt declines, and the form is saved after',
+   steps: ['Enter', {text: 'Quib'}, 'Enter', 'Escape', 'Alt+y', {text: 's'}]},
+  {name: 'a quit without saving', steps: ['Enter', {text: 'Gone Away'}, 'Enter', 'Escape', {text: 'y'}]},
+  {name: 'a paste types into an open answer only',
+   steps: [{paste: 'ss'}, 'Enter', {paste: 'Lumo Vane'}, 'Enter', {text: 's'}],
+   native: ['Enter', {text: 'Lumo Vane'}, 'Enter', {text: 's'}]},
+];
+
+async function runInPage(browser, origin, testCase, downloads) {
+  const {page, strayRequests, errors} = await harness.openPage(browser, origin);
+  await harness.downloadInto(page, downloads);
+  const query = testCase.codePage ? `?codepage=${testCase.codePage}` : '';
+  await page.goto(`${origin}/index.html${query}`);
+  await harness.waitInPage(page, () => Number(document.body.dataset.frames || 0) > 0, 'the form drawn');
+  await harness.typeSteps(page, testCase.steps);
+  await harness.waitInPage(page, () => document.body.dataset.ended !== undefined, 'the form ended');
+  const status = Number(await page.evaluate(() => document.body.dataset.ended));
+  const listed = await page.evaluate(() => Array.from(document.querySelectorAll('#saved li'), item => item.dataset.name));
+  return {page, status, listed, strayRequests, errors};
+}
+
+test('the form page saves what the native form saves', async t => {
+  const server = await harness.serve(site);
+  const {browser, close} = await harness.launch();
+  try {
+    for (const testCase of CASES) {
+      await t.test(testCase.name, async () => {
+        const work = harness.scratch('cf-form-native-');
+        const expected = native.runFormHeadless(composerForm, work, testCase.native || testCase.steps,
+                                                testCase.codePage || '850');
+        const downloads = harness.scratch('cf-form-downloads-');
+        const got = await runInPage(browser, server.origin, testCase, downloads);
+        assert.equal(got.status, expected.status, 'the exit status');
+        if (expected.files.length === 0) {
+          assert.deepEqual(fs.readdirSync(downloads), []);
+        } else {
+          const name = expected.files[0];
+          const file = path.join(downloads, name);
+          await harness.waitFor(() => fs.existsSync(file) && !fs.existsSync(`${file}.crdownload`), `${name} downloaded`);
+          assert.deepEqual(fs.readFileSync(file), fs.readFileSync(path.join(work, name)));
+          assert.ok(got.listed.includes(name), `${name} listed as saved: ${got.listed}`);
+          // A reload, as after a closed tab: the form is still kept.
+          await got.page.reload();
+          await harness.waitInPage(got.page, saved => Array.from(document.querySelectorAll('#saved li'),
+                                                                 item => item.dataset.name).includes(saved),
+                                   'the form listed after a reload', 20000, name);
+        }
+        assert.deepEqual(got.strayRequests(), []);
+        assert.deepEqual(got.errors, []);
+        await got.page.close();
+      });
+    }
+  } finally {
+    await close();
+    await server.close();
+  }
+});
