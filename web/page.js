@@ -2,7 +2,7 @@
 // control, and what the page does when the program ends.
 'use strict';
 
-function startProgram({script, args = [], onEnding = () => {}, onExit = () => {}}) {
+function startProgram({script, args = [], settings = {}, onEnding = () => {}, onExit = () => {}}) {
   // The end of the program is thrown up through the page's callbacks.
   window.addEventListener('error', event => {
     if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
@@ -24,6 +24,7 @@ function startProgram({script, args = [], onEnding = () => {}, onExit = () => {}
     },
     onExit: status => onExit(status),
     onRuntimeInitialized: () => Module.callMain(args),
+    ...settings,
   };
   const tag = document.createElement('script');
   tag.src = script;

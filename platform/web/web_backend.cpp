@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/picture_png.h"
 #include "platform/vga.h"
 #include "platform/web/web_keys.h"
@@ -386,12 +387,46 @@ public:
     void SleepUntilNs(std::uint64_t ns) override { WaitUntil(static_cast<double>(ns) / 1e6, false); }
 };
 
+// A page that asks to see one frame (the tests) sets Module.cfHoldAtFrame.
+EM_JS(double, cf_web_hold_frame, (), {
+    return typeof Module.cfHoldAtFrame === 'number' ? Module.cfHoldAtFrame : -1;
+});
+EM_JS(void, cf_web_held, (double frame), {
+    document.body.dataset.held = String(frame);
+});
+
 // The page hears of the end while the program's files are still there to
 // be read (the form's saved .frm); once.
 EM_JS(void, cf_web_ending, (), {
     if (Module.cfEnding && !Module.cfEnded) Module.cfEnding();
     Module.cfEnded = true;
 });
+
+// For a page that wants frame N exactly as the headless PC makes it: time
+// passes only as the program waits (the headless PC's virtual clock), the
+// page is given back at every frame, and when the program waits for the
+// retrace after frame N the canvas shows that frame and the program stops
+// there, held.
+class HeldClock final : public Clock {
+public:
+    explicit HeldClock(std::uint64_t frame) : frame_(frame) {}
+    std::uint64_t NowNs() override { return clock_.NowNs(); }
+    void PortReadTakesTime() override { clock_.PortReadTakesTime(); }
+    void SleepUntilNs(std::uint64_t ns) override {
+        if (ns >= FrameStartNs(frame_ + 1)) {
+            TheMonitor().Refresh(clock_.NowNs());
+            cf_web_held(static_cast<double>(frame_));
+            for (;;) cf_web_wait(1e9);
+        }
+        const bool nextFrame = FrameOf(ns) != FrameOf(clock_.NowNs());
+        clock_.SleepUntilNs(ns);
+        if (nextFrame) cf_web_wait(0);
+    }
+
+private:
+    std::uint64_t frame_;
+    VirtualClock clock_;
+};
 
 // What the program printed after it gave the display back shows on the
 // text screen; and the screen is brought up to date as the program ends.
@@ -428,7 +463,11 @@ std::unique_ptr<Backend> MakeWebBackend() {
     parts.keyboard.idleWaitLimitMs = 250;
     parts.keyboard.waitWithoutDescriptors = [](int timeoutMs) { WaitUntil(NowMs() + timeoutMs, true); };
     parts.speaker = std::make_unique<WebAudioSpeaker>();
-    parts.clock = std::make_unique<PageClock>();
+    if (const double hold = cf_web_hold_frame(); hold >= 0) {
+        parts.clock = std::make_unique<HeldClock>(static_cast<std::uint64_t>(hold));
+    } else {
+        parts.clock = std::make_unique<PageClock>();
+    }
     parts.end = std::make_unique<PageEnd>();
     return std::make_unique<Backend>(std::move(parts));
 }
