@@ -7,8 +7,13 @@ function startProgram({script, args = [], settings = {}, onEnding = () => {}, on
   window.addEventListener('error', event => {
     if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
   });
-  const canvas = document.getElementById('monitor');
+  // The monitor goes into the page with its first frame: until then the
+  // page says it is loading, rather than showing an empty black box.
+  const canvas = document.createElement('canvas');
+  canvas.id = 'monitor';
+  canvas.tabIndex = 0;
   canvas.addEventListener('pointerdown', () => canvas.focus());
+  const place = document.getElementById('monitor-place');
   const fullScreen = document.getElementById('full-screen');
   if (fullScreen) fullScreen.addEventListener('click', () => canvas.requestFullscreen());
   window.Module = {
@@ -19,6 +24,10 @@ function startProgram({script, args = [], settings = {}, onEnding = () => {}, on
     cfEnding: () => onEnding(),
     // Frames drawn, and the VGA frame of the last, for the tests and benchmarks.
     cfOnFrame: frame => {
+      if (!canvas.isConnected) {
+        place.replaceWith(canvas);
+        canvas.focus();
+      }
       document.body.dataset.frames = String(Number(document.body.dataset.frames || 0) + 1);
       document.body.dataset.lastFrame = String(frame);
     },

@@ -20,7 +20,10 @@
 
 // The page's side. Module.canvas is the monitor; Module.cfOnFrame, when the
 // page sets it, hears of every frame drawn (the tests count them).
-EM_JS(void, cf_web_present, (const std::uint8_t* rgba, int width, int height, double frame), {
+// Only the rectangle that changed is put, so that a blinking cursor costs
+// the browser one cell, not the screen.
+EM_JS(void, cf_web_present, (const std::uint8_t* rgba, int width, int height, int x, int y, int w, int h,
+                             double frame), {
     const canvas = Module.canvas;
     if (!canvas) return;
     if (canvas.width !== width || canvas.height !== height) {
@@ -29,7 +32,7 @@ EM_JS(void, cf_web_present, (const std::uint8_t* rgba, int width, int height, do
     }
     if (!Module.cfContext || Module.cfContext.canvas !== canvas) Module.cfContext = canvas.getContext('2d');
     const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    Module.cfContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    Module.cfContext.putImageData(new ImageData(pixels, width, height), 0, 0, x, y, w, h);
     if (Module.cfOnFrame) Module.cfOnFrame(frame);
 });
 
@@ -170,8 +173,7 @@ public:
                 rgba_[i * 4 + 3] = 255;
             }
             drawn_ = Drawn::kPicture;
-            cf_web_present(rgba_.data(), static_cast<int>(PC_PICTURE_WIDTH), static_cast<int>(PC_PICTURE_HEIGHT),
-                           static_cast<double>(frame));
+            Show(static_cast<int>(PC_PICTURE_WIDTH), static_cast<int>(PC_PICTURE_HEIGHT), frame);
             return;
         }
         if (!haveText_) return;
@@ -186,7 +188,7 @@ public:
         rgba_.resize(std::size_t{WEB_TEXT_WIDTH} * WEB_TEXT_HEIGHT * 4);
         DrawWebText(text_, cursorOn, blinkOn, rgba_);
         drawn_ = Drawn::kText;
-        cf_web_present(rgba_.data(), WEB_TEXT_WIDTH, WEB_TEXT_HEIGHT, static_cast<double>(frame));
+        Show(WEB_TEXT_WIDTH, WEB_TEXT_HEIGHT, frame);
     }
 
     // When the text screen next looks different without the program doing
@@ -221,6 +223,41 @@ public:
     }
 
 private:
+    // Puts rgba_ on the canvas: the rows and columns that differ from what
+    // it shows, or everything after a change of size.
+    void Show(int width, int height, std::uint64_t frame) {
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        int top = 0, bottom = height, left = 0, right = width;
+        if (shownWidth_ == width && shownHeight_ == height) {
+            const auto rowDiffers = [&](int row) {
+                const std::size_t at = static_cast<std::size_t>(row) * rowBytes;
+                return !std::equal(rgba_.begin() + static_cast<std::ptrdiff_t>(at),
+                                   rgba_.begin() + static_cast<std::ptrdiff_t>(at + rowBytes),
+                                   shown_.begin() + static_cast<std::ptrdiff_t>(at));
+            };
+            while (top < height && !rowDiffers(top)) ++top;
+            if (top == height) return;  // nothing changed
+            while (!rowDiffers(bottom - 1)) --bottom;
+            const auto columnDiffers = [&](int column) {
+                for (int row = top; row < bottom; ++row) {
+                    const std::size_t at = static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(column) * 4;
+                    if (!std::equal(rgba_.begin() + static_cast<std::ptrdiff_t>(at),
+                                    rgba_.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                    shown_.begin() + static_cast<std::ptrdiff_t>(at))) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            while (!columnDiffers(left)) ++left;
+            while (!columnDiffers(right - 1)) --right;
+        }
+        shown_ = rgba_;
+        shownWidth_ = width;
+        shownHeight_ = height;
+        cf_web_present(shown_.data(), width, height, left, top, right - left, bottom - top, static_cast<double>(frame));
+    }
+
     void PrintWhatWasPrinted() {
         std::string line(1024, '\0');
         for (int length; (length = cf_web_take_printed(line.data(), static_cast<int>(line.size()))) >= 0;) {
@@ -260,6 +297,9 @@ private:
     bool drawnCursorOn_ = false;
     bool drawnBlinkOn_ = false;
     std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint8_t> shown_;
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
 };
 
 Monitor& TheMonitor() {
@@ -317,6 +357,12 @@ void PageKeys::TakeTyped() {
                 continue;
             }
             text.remove_prefix(character->length);
+            // A line break pasted is a blank, as in the terminal; CR LF one blank.
+            if (character->character == '\r' && text.starts_with('\n')) continue;
+            if (character->character == '\r' || character->character == '\n') {
+                Push(PcKeyBytesOfCharacter(' '));
+                continue;
+            }
             if (character->character < 0x20 || character->character == 0x7F) continue;
             if (const auto byte = PcByteOf(PcCodePage(), character->character)) {
                 Push(PcKeyBytesOfCharacter(*byte));
@@ -459,7 +505,10 @@ std::unique_ptr<Backend> MakeWebBackend() {
     parts.text = std::make_unique<CanvasText>();
     parts.picture = std::make_unique<CanvasPicture>();
     parts.keys.push_back(std::make_unique<PageKeySource>());
-    parts.keyboard.idleWaitMs = 5;
+    // A poll between frames of a busy program gives nothing away; polls in a
+    // row with nothing else between wait longer each time (a key still ends
+    // the wait at once).
+    parts.keyboard.idleWaitMs = 0;
     parts.keyboard.idleWaitLimitMs = 250;
     parts.keyboard.waitWithoutDescriptors = [](int timeoutMs) { WaitUntil(NowMs() + timeoutMs, true); };
     parts.speaker = std::make_unique<WebAudioSpeaker>();

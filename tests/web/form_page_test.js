@@ -27,8 +27,8 @@ const CASES = [
   {name: 'Alt-y at the quit prompt declines, and the form is saved after',
    steps: ['Enter', {text: 'Quib'}, 'Enter', 'Escape', 'Alt+y', {text: 's'}]},
   {name: 'a quit without saving', steps: ['Enter', {text: 'Gone Away'}, 'Enter', 'Escape', {text: 'y'}]},
-  {name: 'a paste types into an open answer only',
-   steps: [{paste: 'ss'}, 'Enter', {paste: 'Lumo Vane'}, 'Enter', {text: 's'}],
+  {name: 'a paste types into an open answer only, a line break as a blank',
+   steps: [{paste: 'ss'}, 'Enter', {paste: 'Lumo\r\nVane'}, 'Enter', {text: 's'}],
    native: ['Enter', {text: 'Lumo Vane'}, 'Enter', {text: 's'}]},
 ];
 
