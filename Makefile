@@ -28,7 +28,9 @@ run:
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 	  $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DCF_BUILD_TESTS=OFF) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target composer-form
-	@$(MAIN_PROGRAM) $(ARGS)
+	@# Status 1 (a quit, a file not written) is told by the form's own last
+	@# line; make's "Error 1" after it would only repeat it.
+	@$(MAIN_PROGRAM) $(ARGS) || [ $$? -eq 1 ]
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)

@@ -1,54 +1,53 @@
-// The loaders' work apart from their display: each core below either loads
-// or gives the fatal stop to make, the exact lines to print and the exit
-// status. The loaders (GfxLoadRaw, GfxLoadRawAt, GfxLoadFont, GfxLoadFontAt,
-// GfxLoadPackedFont) then only set text mode 3, print each line with one
-// formatted print, and end the program with that status.
+// The asset loaders: raw blocks, font files and packed font files. They
+// return nothing; every failure they detect ends the program. A fatal stop
+// sets text mode 3 first, so that its lines can be read after graphics mode,
+// prints them to standard output and ends the program with status 1.
+//
+// Sizes are signed 16-bit; offset is a byte offset and origin a seek origin:
+// 0 from the start of the file, 1 from the current position (the start, for
+// a file just opened), 2 from the end.
+//
+// The stops, %s the path as passed, %04X:%04X a far address:
+//   the file does not open, or ends before the bytes asked for (a font file
+//   shorter than its 94-byte header too):
+//     "\n File I/O error at %04X:%04X"
+//     "\n An error occured while reading %s. Please report to Marvok"
+//     "\n Exiting program..."
+//   a glyph block of 0 bytes, or one that cannot be allocated:
+//     "\nOut of memory loading %s"
+//   a raw block or glyph block of 65,536 bytes or more, which 16-bit offsets
+//   cannot address: a line that says so, then "\n Exiting program..."
+//   a packed font file that does not open:
+//     "Fatal Error occured decompressing font.."
+//   a packed font that cannot be unpacked, is too short for its 19-byte
+//   header, or unpacks to fewer bytes than its font needs: a line that says
+//   why, then "Fatal Error occured decompressing font.."
+//   a temporary block that cannot be allocated (an unpackedSize of 0 too):
+//     "\nOut of memory assigning temporary buffer for %s"
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "gfx/font.h"
-#include "platform/pc.h"
 
-struct GfxFatalStop {
-    std::vector<std::string> lines;
-    int status = 1;
-};
+// width x height bytes from the start of the file into destination (at
+// least width x height bytes), row y at byte y * width. A width or height
+// of 0 or less reads nothing, though the file must still open.
+void GfxLoadRaw(std::int16_t width, std::int16_t height, const char* path, std::uint8_t* destination);
+// The same, after a seek to (offset, origin).
+void GfxLoadRawAt(std::int16_t width, std::int16_t height, const char* path, std::uint8_t* destination,
+                  std::int32_t offset, std::int16_t origin);
 
-// Where a loader seeks before it reads: origin 0 from the start of the file,
-// 1 from the current position (the start), 2 from the end.
-struct GfxSeek {
-    std::int32_t offset = 0;
-    std::int16_t origin = 0;
-};
+// The 94-byte header into the record, then a new glyph block of W * H * N
+// bytes from the far heap, read from the bytes after the header, in
+// glyphData. The block belongs to the record's owner (PcFarFree); an earlier
+// block of the record is not looked at.
+void GfxLoadFont(const char* path, FontRecord* record);
+// The same, with the header read at (offset, origin).
+void GfxLoadFontAt(const char* path, FontRecord* record, std::int32_t offset, std::int16_t origin);
 
-// A block from the far heap, given back when the holder goes.
-struct GfxFarBlockFree {
-    void operator()(std::uint8_t* block) const { PcFarFree(block); }
-};
-using GfxFarBlock = std::unique_ptr<std::uint8_t[], GfxFarBlockFree>;
-
-// The three lines of a read error; address is the far address the first
-// line shows.
-std::vector<std::string> GfxReadErrorLines(const char* path, const void* address);
-
-// width x height bytes from the file (after the seek, when there is one)
-// into destination, row y at y * width. A width or height of 0 or less
-// reads nothing, though the file must still open.
-std::optional<GfxFatalStop> GfxLoadRawCore(std::int16_t width, std::int16_t height, const char* path,
-                                           std::uint8_t* destination, std::optional<GfxSeek> seek);
-
-// A font file's header and glyph block. On success the record holds the
-// file's 94 header bytes, its glyphData a new far block that the record's
-// owner releases, and glyphDataFile that block's far address; on a stop the
-// record is as it was.
-std::optional<GfxFatalStop> GfxLoadFontCore(const char* path, FontRecord& record, std::optional<GfxSeek> seek);
-
-// A packed font file. On success only glyphWidth, glyphHeight, glyphCount
-// (the low bytes of the unpacked header's words), glyphData and
-// glyphDataFile change; the reserved bytes stay as the caller had them.
-std::optional<GfxFatalStop> GfxLoadPackedFontCore(const char* path, FontRecord& record, GfxSeek seek);
+// A packed font file at (offset, origin): unpacked into a temporary block,
+// then glyphWidth, glyphHeight and glyphCount set from the low bytes of the
+// unpacked header's words and the glyph block copied into a new block in
+// glyphData. The reserved bytes keep what the caller's record held.
+void GfxLoadPackedFont(const char* path, FontRecord* record, std::int32_t offset, std::int16_t origin);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "assets/unpack_file.h"
+#include "assets/unpack_file_core.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 #include "form/fields.h"
@@ -35,17 +36,29 @@ extern TextPage cleanPage;
 char* FieldValue(int number);  // the value buffer of field 1 to 16: maxLength + 1 bytes
 void DrawFields();
 void EditCurrentField();
+// The form with the editing keys in its legend, shown while an answer is open.
+void ShowEditingLegend();
+// What a field takes, said when it refused a typed character: one row.
+std::string FieldHint(const FieldDef& field, std::uint8_t refused);
 
 // Answer record and form file.
 extern AnswerRecord answerRecord;
 void BuildFileName();
 void FillAnswerRecord();
 void SaveForm();
+// The form file's name for an alias, in code page bytes: its first 8
+// characters other than blanks and ".frm", with a character that a shell or
+// another system would trip on made '_'.
+std::string FormFileNameFor(std::string_view alias);
 const char* FormFileName();  // the name BuildFileName made, UTF-8
 std::string FormFileNameOnScreen();  // the same name in the display's code page
 // Makes the form file ready for SaveForm while the applicant is still on the
 // form: 0, or the errno that stops it from being created. Needs an alias.
 int PrepareSave();
+// Writes the whole form file into what PrepareSave made ready and flushes it
+// to the disk, so that SaveForm only has to put it in place: 0, or the errno
+// (a full disk) that stopped it, in which case nothing is left behind.
+int WriteSaveAhead();
 void CancelSave();  // gives up what PrepareSave made ready
 // True when the alias holds a character other than a blank: without one the
 // form cannot be saved.

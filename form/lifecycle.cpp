@@ -1,9 +1,12 @@
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "form/form.h"
 #include "form/resources.h"
+#include "form/typing.h"
 #include "platform/keys.h"
 #include "platform/pc.h"
 
@@ -25,12 +28,85 @@ constexpr char kNoAliasMessage[] = "ERROR : Cannot save! You MUST fill in an ali
 static_assert(sizeof(kNoAliasMessage) - 1 <= 80);
 constexpr char kCreateErrorMessage[] = "ERROR : Cannot create file for output";
 
+constexpr char kNotTakenHint[] = " To answer this question, press Enter first; S alone saves and leaves ";
+constexpr char kWriteErrorMessage[] = "ERROR : Cannot save";
+constexpr int kLegendRow = 22;
+constexpr int kMessageRow = 23;
+
+// The legend while an answer is open: its keys and what they do, on the
+// form's blue as the form's own legend.
+struct LegendEntry {
+    std::string_view key;
+    std::string_view does;
+};
+constexpr LegendEntry kEditingLegend[] = {
+    {"Enter", "keeps"}, {"Esc", "old answer"}, {"Ins", "insert/overwrite"}, {"Left Right Home End", "move"}};
+constexpr std::uint8_t kLegendKeyAttribute = 0x1E;
+constexpr std::uint8_t kLegendTextAttribute = 0x17;
+constexpr std::uint8_t kLegendBlankAttribute = 0x1F;
+constexpr std::uint8_t kMessageAttribute = 0x0C;
+
 // A refusal line may be longer than the quit prompt: while it stands, the
 // prompt would leave its end showing.
 bool refusalShown = false;
+// A hint written on row 23 of the screen, standing until a key is acted on.
+bool hintShown = false;
+// When the last printable key came that the form did not take.
+std::optional<std::uint64_t> lastUntakenMs;
+// A key read while an S waited to see whether typing follows, to be acted on next.
+std::optional<std::uint16_t> pendingKey;
+// A line to keep on row 23 while the answer opened next is edited.
+std::string standingLine;
+
+// Puts code page bytes straight into a row of the screen's cells, so that a
+// hint can come and go while the field editor holds the writer.
+void PutOnScreen(int row, std::string_view bytes, std::uint8_t attribute) {
+    if (KQ_Screen.cells == nullptr) return;
+    std::uint8_t* cell = KQ_Screen.cells + row * KQ_COLUMNS * 2;
+    for (std::size_t i = 0; i < bytes.size() && i < static_cast<std::size_t>(KQ_COLUMNS); ++i) {
+        cell[i * 2] = static_cast<std::uint8_t>(bytes[i]);
+        cell[i * 2 + 1] = attribute;
+    }
+}
+
+void ClearHint() {
+    if (!hintShown) return;
+    hintShown = false;
+    if (KQ_Screen.cells == nullptr || cleanPage.cells == nullptr) return;
+    const auto offset = static_cast<std::size_t>(kMessageRow * KQ_COLUMNS * 2);
+    std::memcpy(KQ_Screen.cells + offset, cleanPage.cells + offset, KQ_COLUMNS * 2);
+}
+
+void ShowHint(std::string_view text) {
+    const bool wasShown = hintShown;
+    hintShown = true;
+    if (wasShown || refusalShown) {
+        // A longer line before it must not leave its end showing.
+        if (KQ_Screen.cells != nullptr && cleanPage.cells != nullptr) {
+            const auto offset = static_cast<std::size_t>(kMessageRow * KQ_COLUMNS * 2);
+            std::memcpy(KQ_Screen.cells + offset, cleanPage.cells + offset, KQ_COLUMNS * 2);
+        }
+    }
+    PutOnScreen(kMessageRow, text, kMessageAttribute);
+}
+
+void HintRefusedCharacter(std::uint8_t character) {
+    if (currentField < 1 || currentField > FIELD_COUNT) return;
+    ShowHint(FieldHint(FIELD_TABLE[static_cast<std::size_t>(currentField - 1)], character));
+}
 
 // Writes a line on row 23 of the screen itself, never on workPage, so the
 // next redraw takes it away.
+constexpr char kNothingSaved[] = "Nothing was saved: you left without saving.";
+
+// Where the hidden cursor stands: on a terminal that cannot hide it, it
+// shows there, on the question the arrows moved to.
+void RestCursorOnCurrentQuestion() {
+    if (currentField < 1 || currentField > FIELD_COUNT) return;
+    const auto& field = FIELD_TABLE[static_cast<std::size_t>(currentField - 1)];
+    PcSetCursorPos(static_cast<std::uint8_t>(field.labelColumn), static_cast<std::uint8_t>(field.labelRow));
+}
+
 void SayOnScreen(const char* text) {
     KQ_GotoXY(0, 23);
     KQ_SetColor(12, 0);
@@ -40,7 +116,7 @@ void SayOnScreen(const char* text) {
 }
 
 void QuitPrompt() {
-    if (refusalShown) RedrawForm();
+    if (refusalShown || hintShown) RedrawForm();
     SayOnScreen(kQuitPrompt);
     const auto key = ReadKey();
     if (key == 'y' || key == 'Y') {
@@ -66,19 +142,67 @@ void RefuseSave(std::string line) {
 void SaveAndLeave() {
     if (!AliasGiven()) {
         RefuseSave(kNoAliasMessage);
+        // Ready to fill in: the alias is open, the reason still showing. A
+        // key that came during the wait goes first, on the form.
+        if (!pendingKey) {
+            standingLine = kNoAliasMessage;
+            EditCurrentField();
+        }
         return;
     }
     if (const int error = PrepareSave(); error != 0) {
         RefuseSave(std::string(kCreateErrorMessage) + ": ./" + FormFileNameOnScreen() + ": " + std::strerror(error));
         return;
     }
+    // Every byte on the disk before the form goes: a full disk keeps the
+    // applicant here, answers and earlier form as they were.
+    if (const int error = WriteSaveAhead(); error != 0) {
+        RefuseSave(std::string(kWriteErrorMessage) + " ./" + FormFileNameOnScreen() + ": " + std::strerror(error));
+        return;
+    }
     formRunning = 0;
+}
+
+void UntakenKey() {
+    lastUntakenMs = PcClockMs();
+    if (redrawNeeded) RedrawForm();  // the hint over the form as it is, not under a redraw to come
+    ShowHint(kNotTakenHint);
+}
+
+// S pressed: saves only when it stands on its own, not inside typing.
+void SaveKey() {
+    const std::uint64_t pressedMs = PcClockMs();
+    if (FormSaveKeyIsTyping(lastUntakenMs, pressedMs, std::nullopt)) {
+        UntakenKey();
+        return;
+    }
+    std::optional<FormKeyAt> next;
+    // Keys that have run out are no key: the wait ends at once.
+    while (!PcKeysEnded() && PcClockMs() - pressedMs < FORM_TYPING_FOLLOW_MS) {
+        if (PcKeyAvailable()) {
+            const std::uint64_t at = PcClockMs();
+            pendingKey = ReadKey();
+            next = FormKeyAt{*pendingKey, at};
+            break;
+        }
+        PcDelay(5);
+    }
+    if (FormSaveKeyIsTyping(lastUntakenMs, pressedMs, next)) {
+        UntakenKey();
+        return;
+    }
+    SaveAndLeave();
 }
 
 }  // namespace
 
 void StartForm() {
     refusalShown = false;
+    hintShown = false;
+    lastUntakenMs.reset();
+    pendingKey.reset();
+    standingLine.clear();
+    KQ_SetEditNotices({HintRefusedCharacter, ClearHint});
     KQ_InitScreen();
     savedCursorShape = KQ_GetCursorShape();
     KQ_SetCursorShape(0);
@@ -100,8 +224,15 @@ std::uint16_t ReadKey() {
 }
 
 void HandleKey() {
-    if (!PcKeyAvailable()) return;
-    switch (ReadKey()) {
+    std::uint16_t key = 0;
+    if (pendingKey) {
+        key = *pendingKey;
+        pendingKey.reset();
+    } else {
+        if (!PcKeyAvailable()) return;
+        key = ReadKey();
+    }
+    switch (key) {
         case kKeyEscape:
             QuitPrompt();
             break;
@@ -118,10 +249,47 @@ void HandleKey() {
             break;
         case 's':
         case 'S':
-            SaveAndLeave();
+            SaveKey();
             break;
         default:
+            if (FormKeyIsPrintable(key)) UntakenKey();
             break;
+    }
+    // A key that came while an S waited is acted on at once, as it came.
+    if (pendingKey && formRunning) {
+        if (redrawNeeded) RedrawForm();
+        HandleKey();
+    }
+}
+
+void ShowEditingLegend() {
+    KQ_CopyPage(&cleanPage, &workPage);
+    DrawFields();
+    std::uint8_t* row = workPage.cells + kLegendRow * KQ_COLUMNS * 2;
+    int column = 1;
+    const auto put = [&](std::string_view text, std::uint8_t attribute) {
+        for (const char c : text) {
+            if (column >= KQ_COLUMNS - 1) return;  // the frame's edge stays
+            row[column * 2] = static_cast<std::uint8_t>(c);
+            row[column * 2 + 1] = attribute;
+            ++column;
+        }
+    };
+    put(" ", kLegendBlankAttribute);
+    for (const auto& entry : kEditingLegend) {
+        put(entry.key, kLegendKeyAttribute);
+        put(" ", kLegendBlankAttribute);
+        put(entry.does, kLegendTextAttribute);
+        put("  ", kLegendBlankAttribute);
+    }
+    while (column < KQ_COLUMNS - 1) put(" ", kLegendBlankAttribute);
+    KQ_ShowPage(&workPage);
+    refusalShown = false;
+    hintShown = false;
+    if (!standingLine.empty()) {
+        PutOnScreen(kMessageRow, standingLine, kMessageAttribute);
+        refusalShown = true;
+        standingLine.clear();
     }
 }
 
@@ -131,6 +299,8 @@ void RedrawForm() {
     KQ_ShowPage(&workPage);
     redrawNeeded = 0;
     refusalShown = false;
+    hintShown = false;
+    RestCursorOnCurrentQuestion();
 }
 
 void EndForm() {
@@ -142,7 +312,11 @@ void EndForm() {
     std::fputs("\n", stdout);
     std::puts(reinterpret_cast<const char*>(closingMessage.data()));
     KQ_SetCursorShape(savedCursorShape);
-    if (saveOnExit) SaveForm();
+    if (saveOnExit) {
+        SaveForm();
+    } else {
+        std::puts(kNothingSaved);
+    }
 }
 
 int RunForm() {
@@ -160,6 +334,10 @@ void ResetForm() {
     saveOnExit = 1;
     savedCursorShape = 0;
     refusalShown = false;
+    hintShown = false;
+    lastUntakenMs.reset();
+    pendingKey.reset();
+    standingLine.clear();
     currentField = 1;
     redrawNeeded = 1;
     workPage = TextPage{};

@@ -23,8 +23,9 @@ constexpr const char* kUsage =
     "directory; form-reader shows them.\n"
     "\n"
     "Keys on the form: Up and Down move between the questions; Enter opens the\n"
-    "answer (Enter again keeps it, Escape gives back the old one); s or S saves and\n"
-    "leaves; Escape asks, then quits without saving on y.\n"
+    "answer (Enter again keeps it, Escape gives back the old one); s or S pressed on\n"
+    "its own saves and leaves (typed among other letters it does not); Escape\n"
+    "asks, then quits without saving on y.\n"
     "\n"
     "Options:\n"
     "  --codepage 437|850  code page of the PC the form runs as: which letters the\n"
@@ -32,10 +33,11 @@ constexpr const char* kUsage =
     "                      here or in the environment variable CF_CODEPAGE)\n"
     "  --help              show this text and end\n"
     "  --version           show the version and end\n"
-    "Other arguments are ignored.\n"
+    "Other arguments are ignored, but not an unknown option.\n"
     "\n"
     "Exit status: 0 when the answers were saved; 1 after a quit without saving or\n"
-    "when the form file could not be written; 2 on a code page other than 437 or 850.\n";
+    "when the form file could not be written; 2 on a code page other than 437 or 850\n"
+    "or an unknown option.\n";
 
 std::optional<PcCodePageId> CodePageOf(std::string_view text) {
     if (text == "437") return PcCodePageId::k437;
@@ -54,6 +56,12 @@ int Print(const std::string& text) {
 int WrongCodePage(std::string_view where, std::string_view value) {
     std::fprintf(stderr, "%s: %.*s: '%.*s' is not a code page this form knows; use 437 or 850\n", kProgram,
                  static_cast<int>(where.size()), where.data(), static_cast<int>(value.size()), value.data());
+    return 2;
+}
+
+int UnknownOption(std::string_view option) {
+    std::fprintf(stderr, "%s: unknown option '%.*s'\nTry '%s --help' for more information.\n", kProgram,
+                 static_cast<int>(option.size()), option.data(), kProgram);
     return 2;
 }
 
@@ -76,7 +84,10 @@ int main(int argc, char** argv) {
             }
             codePage = CodePageOf(value);
             if (!codePage) return WrongCodePage("--codepage", value);
+            continue;
         }
+        // A mistyped option would otherwise run the form as it was not asked to.
+        if (argument.size() > 1 && argument.starts_with('-')) return UnknownOption(argument);
         // Any other argument is ignored, as the form always did.
     }
     if (!codePage) {

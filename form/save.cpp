@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "form/form.h"
 #include "platform/unique_fd.h"
@@ -31,18 +32,28 @@ std::string_view ValueOf(int number) {
     return {value, ::strnlen(value, max)};
 }
 
-// The file name's characters as code page bytes: the first 8 non-blank
-// characters of the alias, a slash made '_' so the name cannot leave the
-// current directory.
-std::string NameBytes() {
+// A character that a shell or another system reads as more than a letter of
+// a name; the first one as well when it would make an option or a hidden file.
+constexpr bool TripsAShell(char c, bool first) {
+    return std::string_view("/*?<>|:\"\\").find(c) != std::string_view::npos || (first && (c == '-' || c == '.'));
+}
+
+}  // namespace
+
+std::string FormFileNameFor(std::string_view alias) {
     std::string name;
-    for (const char c : ValueOf(1)) {
+    for (const char c : alias) {
         if (name.size() == kNameCharacters) break;
         if (c == ' ') continue;
-        name += c == '/' ? '_' : c;
+        name += TripsAShell(c, name.empty()) ? '_' : c;
     }
     return name + ".frm";
 }
+
+namespace {
+
+// The file name's characters as code page bytes.
+std::string NameBytes() { return FormFileNameFor(ValueOf(1)); }
 
 // What a plain create would give: an earlier form keeps its permissions, a
 // new one gets 0666 less the umask.
@@ -68,6 +79,20 @@ public:
     ~PreparedFile() { Drop(); }
 
     bool ReadyFor(const char* path) const { return fd_.Get() >= 0 && path_ == path; }
+    bool InPlace() const { return fd_.Get() >= 0 && temporaryPath_.empty(); }
+
+    // Writes the bytes into the temporary file and onto the disk, so that a
+    // full disk is found while the applicant is still on the form; 0, or the
+    // errno of the step that failed. An earlier form written in place waits
+    // for the end: until then the applicant keeps it.
+    int WriteAhead(std::span<const std::uint8_t> bytes) {
+        if (InPlace()) return 0;
+        written_.clear();
+        if (!WriteAll(fd_.Get(), bytes.data(), bytes.size(), fileWriter)) return errno;
+        if (::fsync(fd_.Get()) != 0) return errno;
+        written_.assign(bytes.begin(), bytes.end());
+        return 0;
+    }
 
     // 0, or the errno of what stands in the way.
     int Open(const char* path) {
@@ -107,7 +132,18 @@ public:
 
     // Writes the form file's bytes; 0, or the errno of the step that failed.
     int Commit(std::span<const std::uint8_t> bytes) {
-        const int error = CommitSteps(bytes);
+        int error = 0;
+        if (!written_.empty() && std::equal(bytes.begin(), bytes.end(), written_.begin(), written_.end())) {
+            error = RenameSteps();
+        } else if (!written_.empty()) {
+            // The answers changed since they were written ahead: start afresh.
+            const std::string path = path_;
+            Drop();
+            error = Open(path.c_str());
+            if (error == 0) error = CommitSteps(bytes);
+        } else {
+            error = CommitSteps(bytes);
+        }
         Drop();
         return error;
     }
@@ -118,6 +154,7 @@ public:
         if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
         temporaryPath_.clear();
         path_.clear();
+        written_.clear();
     }
 
 private:
@@ -126,6 +163,10 @@ private:
         // In place, an earlier form may have been longer.
         if (temporaryPath_.empty() && ::ftruncate(fd_.Get(), static_cast<off_t>(bytes.size())) != 0) return errno;
         if (::fsync(fd_.Get()) != 0) return errno;
+        return RenameSteps();
+    }
+
+    int RenameSteps() {
         if (!fd_.Close()) return errno;
         if (!temporaryPath_.empty()) {
             if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) return errno;
@@ -137,6 +178,7 @@ private:
     UniqueFd fd_;
     std::string path_;
     std::string temporaryPath_;  // empty when the earlier form is written in place
+    std::vector<std::uint8_t> written_;  // what WriteAhead put on the disk
 };
 
 // Static, so that a program ending on another path still removes a
@@ -197,15 +239,17 @@ void FillAnswerRecord() {
     }
 }
 
-void SaveForm() {
+namespace {
+
+// The whole form file for the answers as they are now.
+std::vector<std::uint8_t> FormFileBytes() {
     BuildFileName();
     FillAnswerRecord();
-
-    std::array<std::uint8_t, FORM_FILE_MAX_SIZE> file{};
-    std::size_t size = 0;
+    std::vector<std::uint8_t> file;
+    file.reserve(FORM_FILE_MAX_SIZE);
     const auto append = [&](const void* bytes, std::size_t count) {
-        std::memcpy(file.data() + size, bytes, count);
-        size += count;
+        const auto* from = static_cast<const std::uint8_t*>(bytes);
+        file.insert(file.end(), from, from + count);
     };
     append(FORM_HEADER.data(), FORM_HEADER_TEXT_SIZE);
     const auto alias = ValueOf(1);
@@ -216,11 +260,25 @@ void SaveForm() {
     std::copy(answerRecord.begin(), answerRecord.end(), saveScratch.begin());
     ScrambleBytes(saveScratch.data(), static_cast<std::uint16_t>(ANSWER_RECORD_SIZE), SCRAMBLE_START);
     append(saveScratch.data(), ANSWER_RECORD_SIZE);
+    return file;
+}
 
-    // Normally made ready on S; a save that comes without it opens the file now.
+}  // namespace
+
+int WriteSaveAhead() {
+    const auto file = FormFileBytes();
+    if (!preparedFile.ReadyFor(formFileName.data())) return EBADF;
+    const int error = preparedFile.WriteAhead(file);
+    if (error != 0) preparedFile.Drop();
+    return error;
+}
+
+void SaveForm() {
+    const auto file = FormFileBytes();
+    // Normally made ready and written on S; a save that comes without it does it all now.
     if (!preparedFile.ReadyFor(formFileName.data())) {
         if (const int error = preparedFile.Open(formFileName.data()); error != 0) CreateError(error);
     }
-    if (const int error = preparedFile.Commit(std::span(file).first(size)); error != 0) CreateError(error);
+    if (const int error = preparedFile.Commit(file); error != 0) CreateError(error);
     std::printf("Saved your data in %s", formFileName.data());
 }

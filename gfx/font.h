@@ -47,9 +47,18 @@ struct FontRecord {
     std::uint8_t* glyphData = nullptr;  // W * H * N bytes, owned by the record's owner
 };
 
-// The block size W * H * N, in 32 bits so that no product wraps.
+// The true block size W * H * N of a header: in 64 bits, where three 16-bit
+// factors cannot wrap (in 32 bits a large header wraps to a small block).
+constexpr std::uint64_t GfxFontBlockBytes(const FontRecord& font) {
+    return std::uint64_t{font.glyphWidth} * font.glyphHeight * font.glyphCount;
+}
+
+// The block size of a loaded font, whose block is at most 65,535 bytes. A
+// header past 32 bits gives UINT32_MAX rather than a wrapped size, so a
+// check of at most 65,535 bytes still refuses it.
 constexpr std::uint32_t GfxFontBlockSize(const FontRecord& font) {
-    return std::uint32_t{font.glyphWidth} * font.glyphHeight * font.glyphCount;
+    const std::uint64_t bytes = GfxFontBlockBytes(font);
+    return bytes > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(bytes);
 }
 
 // The 94 header bytes as a record; glyphData is left null.

@@ -73,6 +73,5 @@ Backend& ActiveBackend() {
 std::uint64_t ClockNowNs() { return ActiveBackend().Time().NowNs(); }
 void ClockSleepUntilNs(std::uint64_t ns) { ActiveBackend().Time().SleepUntilNs(ns); }
 void PortReadTakesTime() { ActiveBackend().Time().PortReadTakesTime(); }
-void DacChanged() {}
 
 }  // namespace pc_detail

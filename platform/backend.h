@@ -81,7 +81,6 @@ ConsoleView CurrentView();
 std::uint64_t ClockNowNs();
 void ClockSleepUntilNs(std::uint64_t ns);
 void PortReadTakesTime();
-void DacChanged();
 void ShowPicture();
 void HidePicture();
 

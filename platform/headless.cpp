@@ -82,9 +82,6 @@ std::uint8_t PcHeadlessSequencerIndex() {
 
 std::vector<PcBiosVideoCall> PcHeadlessBiosVideoCalls() {
     Twin();
-    std::vector<PcBiosVideoCall> calls;
-    for (const auto& call : pc_detail::VgaBiosCalls()) {
-        calls.push_back({static_cast<PcBiosVideoCall::Kind>(call.kind), call.value});
-    }
-    return calls;
+    const auto calls = pc_detail::VgaBiosCalls();
+    return {calls.begin(), calls.end()};
 }

@@ -81,7 +81,10 @@ void PictureRecord::ClockMoved(std::uint64_t beforeNs, std::uint64_t afterNs) {
     const std::uint64_t framesAfter = FrameOf(afterNs);
     if (framesAfter == framesBefore) return;
     const std::uint64_t passed = framesAfter - framesBefore;
-    const auto dac = VgaDac();
+    // What the monitor was handed, as a display on its own thread sees it.
+    if (TakePublishedFrame(seen_, latest_)) seen_ = latest_.serial;
+    if (latest_.mode == PC_MODE_PICTURE) dac_ = latest_.picture.dac;
+    const DacColours& dac = dac_;
     if (!dacRuns_.empty() && dacRuns_.back().dac == dac) {
         dacRuns_.back().count += passed;
     } else {
@@ -117,7 +120,7 @@ std::unique_ptr<Backend> MakeHeadlessBackendReading(int fd) {
     made.parts.keyboard.pollEndsToo = true;              // a polling program would wait for ever
     made.parts.keyboard.whenEnded = [] {
         std::fflush(stdout);
-        std::fputs("The keys on standard input have run out\n", stderr);
+        std::fprintf(stderr, "%s: The keys on standard input have run out\n", program_invocation_short_name);
         PcExit(1);
     };
     made.parts.end.reset();  // a real program's end

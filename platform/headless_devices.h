@@ -88,6 +88,9 @@ private:
     bool shown_ = false;
     std::uint64_t retraces_ = 0;
     std::vector<DacRun> dacRuns_;
+    std::uint64_t seen_ = 0;  // the serial of the last frame taken
+    MonitorFrame latest_;
+    DacColours dac_{};  // of the last picture handed over
 };
 
 // PcExit throws PcExitRequested, for the test to catch. An interrupt asked

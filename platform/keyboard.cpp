@@ -118,7 +118,7 @@ bool Keyboard::AllEnded() const {
 void Keyboard::WhenEnded() {
     if (options_.whenEnded) options_.whenEnded();
     // Nothing can come and nobody said what to do: waiting would be forever.
-    std::fputs("No key can come any more: the keyboard has no source left\n", stderr);
+    std::fprintf(stderr, "%s: No key can come any more: the keyboard has no source left\n", program_invocation_short_name);
     std::exit(1);
 }
 

@@ -43,6 +43,9 @@ public:
     bool Poll();
     // Waits for the next key byte, on all sources' descriptors at once.
     std::uint8_t Wait();
+    // No key can come any more: every source has ended and every byte
+    // taken from them has been read. Never ends the program.
+    bool Ended() const { return buffer_.empty() && AllEnded(); }
     // Key bytes taken from the sources and not read yet.
     std::size_t Buffered() const { return buffer_.size(); }
 

@@ -109,6 +109,8 @@ bool DisplayTaken() { return State().acquired; }
 }  // namespace pc_detail
 
 using pc_detail::ActiveBackend;
+using pc_detail::Publication;
+using pc_detail::PublishMonitor;
 using pc_detail::State;
 using pc_detail::Sync;
 
@@ -122,21 +124,29 @@ std::uint8_t* PcTextMemory(std::uint16_t segment) {
     return s.text.data();
 }
 
-std::uint16_t PcEquipmentWord() { return State().equipmentWord; }
+std::uint16_t PcEquipmentWord() {
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+    return State().equipmentWord;
+}
 
 void PcSetCursorPos(std::uint8_t column, std::uint8_t row) {
     auto& s = State();
     s.cursorColumn = column;
     s.cursorRow = row;
     Sync();
+    PublishMonitor(Publication::kAtMostOncePerFrame);
 }
 
 void PcSetCursorType(std::uint16_t shape) {
     State().cursorShape = shape;
     Sync();
+    PublishMonitor(Publication::kAtMostOncePerFrame);
 }
 
-std::uint16_t PcGetCursorType() { return State().cursorShape; }
+std::uint16_t PcGetCursorType() {
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+    return State().cursorShape;
+}
 
 void PcClearScreen() {
     auto& s = State();
@@ -144,6 +154,7 @@ void PcClearScreen() {
     s.cursorColumn = 0;
     s.cursorRow = 0;
     s.consoleCursor = {1, 1};
+    PublishMonitor(Publication::kAtMostOncePerFrame);
     if (s.released && !s.acquired) {
         s.textAtRelease = s.text;
         ActiveBackend().Text().ClearReleasedConsole();
@@ -159,6 +170,7 @@ void PcMoveCursor(int x, int y) {
     s.cursorColumn = static_cast<std::uint8_t>(s.consoleCursor.column - 1);
     s.cursorRow = static_cast<std::uint8_t>(s.consoleCursor.row - 1);
     Sync();
+    PublishMonitor(Publication::kAtMostOncePerFrame);
 }
 
 int PcKeyAvailable() {
@@ -166,6 +178,7 @@ int PcKeyAvailable() {
     backend.End().AtSafePoint();
     pc_detail::Acquire();
     Sync();
+    PublishMonitor(Publication::kAtMostOncePerFrame);
     return backend.Keys().Poll() ? 1 : 0;
 }
 
@@ -174,8 +187,11 @@ std::uint8_t PcReadKey() {
     backend.End().AtSafePoint();
     pc_detail::Acquire();
     Sync();
+    PublishMonitor(Publication::kBeforeWaiting);
     return backend.Keys().Wait();
 }
+
+bool PcKeysEnded() { return ActiveBackend().Keys().Ended(); }
 
 void PcSetTextEntry(bool editing) { pc_detail::State().textEntry = editing; }
 
@@ -183,13 +199,21 @@ namespace pc_detail {
 bool TextEntryActive() { return State().textEntry; }
 }  // namespace pc_detail
 
-void PcToneOn(std::uint16_t hertz) { ActiveBackend().Sound().ToneOn(hertz); }
-void PcToneOff() { ActiveBackend().Sound().ToneOff(); }
+void PcToneOn(std::uint16_t hertz) {
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+    ActiveBackend().Sound().ToneOn(hertz);
+}
+
+void PcToneOff() {
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+    ActiveBackend().Sound().ToneOff();
+}
 
 void PcDelay(std::uint32_t milliseconds) {
     auto& backend = ActiveBackend();
     backend.End().AtSafePoint();
     Sync();
+    PublishMonitor(Publication::kBeforeWaiting);
     auto& clock = backend.Time();
     clock.SleepUntilNs(clock.NowNs() + std::uint64_t{milliseconds} * 1'000'000);
 }
@@ -245,6 +269,7 @@ void PcExit(int status) {
 void PcSetCodePage(PcCodePageId codePage) {
     State().codePage = codePage;
     Sync();
+    PublishMonitor(Publication::kAtMostOncePerFrame);
 }
 
 PcCodePageId PcCodePage() { return State().codePage; }

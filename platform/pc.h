@@ -47,6 +47,10 @@ void PcMoveCursor(int x, int y);
 // without echo; an extended key gives 0 and then its scan code.
 int PcKeyAvailable();
 std::uint8_t PcReadKey();
+// True once no key can come any more (a script or standard input has run
+// out and every key of it has been read). Unlike the two calls above, it
+// never ends the program.
+bool PcKeysEnded();
 // A field is being edited (set on entry, cleared on exit): text pasted into
 // the terminal is typed into it; at any other time a paste does nothing.
 void PcSetTextEntry(bool editing);

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -21,7 +22,7 @@ std::string_view Setting(const char* name) {
 }
 
 [[noreturn]] void RefuseSetting(const char* name, std::string_view value, const char* allowed) {
-    std::fprintf(stderr, "%s=%.*s is not known: use %s\n", name, static_cast<int>(value.size()), value.data(), allowed);
+    std::fprintf(stderr, "%s: %s=%.*s is not known: use %s\n", program_invocation_short_name, name, static_cast<int>(value.size()), value.data(), allowed);
     std::exit(kBadSetting);
 }
 

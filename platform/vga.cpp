@@ -15,7 +15,7 @@ constexpr std::uint64_t kNsPerKilosecond = 1'000'000'000'000;
 struct VgaState {
     std::uint8_t mode = PC_MODE_TEXT;
     std::array<std::uint8_t, PC_VIDEO_MEMORY_SIZE> memory{};
-    std::array<std::atomic<std::uint8_t>, PC_DAC_SIZE> dac{};
+    DacColours dac{};
     std::uint8_t dacWriteIndex = 0;
     std::uint8_t dacWriteComponent = 0;
     std::array<std::uint8_t, 3> dacWriteLatch{};
@@ -25,12 +25,14 @@ struct VgaState {
     // The frame in which the last read of the input status found the retrace
     // off; a second such read in the same frame waits for the retrace.
     std::uint64_t offReadFrame = UINT64_MAX;
-    std::vector<BiosVideoCall> biosCalls;
+    std::vector<PcBiosVideoCall> biosCalls;
+    // The frame of the clock in which the monitor was last published.
+    std::uint64_t publishedFrame = UINT64_MAX;
+    // Built here rather than on the stack: it is 69 KB.
+    PictureFrame outgoing;
 };
 
 constexpr std::size_t kBiosCallsKept = 512;
-
-void LogBiosCall(BiosVideoCall::Kind kind, std::uint16_t value);
 
 VgaState& Vga() {
     static VgaState state;
@@ -40,16 +42,9 @@ VgaState& Vga() {
 void SetDacEntry(std::uint8_t entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     auto& dac = Vga().dac;
     const std::size_t at = std::size_t{entry} * 3;
-    dac[at].store(red & 0x3F, std::memory_order_relaxed);
-    dac[at + 1].store(green & 0x3F, std::memory_order_relaxed);
-    dac[at + 2].store(blue & 0x3F, std::memory_order_relaxed);
-    DacChanged();
-}
-
-void LoadDac(const DacColours& colours) {
-    auto& dac = Vga().dac;
-    for (std::size_t i = 0; i < colours.size(); ++i) dac[i].store(colours[i], std::memory_order_relaxed);
-    DacChanged();
+    dac[at] = red & 0x3F;
+    dac[at + 1] = green & 0x3F;
+    dac[at + 2] = blue & 0x3F;
 }
 
 std::uint8_t ReadInputStatus() {
@@ -68,11 +63,12 @@ std::uint8_t ReadInputStatus() {
     // The read then gives the retrace even if waking took longer than the
     // retrace itself lasts, so that no frame is missed.
     vga.offReadFrame = UINT64_MAX;
+    PublishMonitor(Publication::kBeforeWaiting);
     ClockSleepUntilNs(FrameStartNs(frame + 1));
     return PC_INPUT_STATUS_RETRACE | 0x01;
 }
 
-void LogBiosCall(BiosVideoCall::Kind kind, std::uint16_t value) {
+void LogBiosCall(PcBiosVideoCall::Kind kind, std::uint16_t value) {
     auto& calls = Vga().biosCalls;
     if (calls.size() == kBiosCallsKept) calls.erase(calls.begin(), calls.begin() + kBiosCallsKept / 2);
     calls.push_back({kind, value});
@@ -80,7 +76,7 @@ void LogBiosCall(BiosVideoCall::Kind kind, std::uint16_t value) {
 
 }  // namespace
 
-std::span<const BiosVideoCall> VgaBiosCalls() { return Vga().biosCalls; }
+std::span<const PcBiosVideoCall> VgaBiosCalls() { return Vga().biosCalls; }
 
 std::uint64_t FrameOf(std::uint64_t ns) {
     // Split so that no product overflows 64 bits, even after centuries.
@@ -101,12 +97,7 @@ std::span<const std::uint8_t, PC_PICTURE_SIZE> VgaPicture() {
     return std::span<const std::uint8_t, PC_PICTURE_SIZE>(Vga().memory.data(), PC_PICTURE_SIZE);
 }
 
-DacColours VgaDac() {
-    DacColours colours{};
-    const auto& dac = Vga().dac;
-    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = dac[i].load(std::memory_order_relaxed);
-    return colours;
-}
+DacColours VgaDac() { return Vga().dac; }
 
 std::uint8_t VgaMode() { return Vga().mode; }
 std::uint8_t VgaSequencerIndex() { return Vga().sequencerIndex; }
@@ -115,12 +106,36 @@ void ResetVga() {
     auto& vga = Vga();
     vga.mode = PC_MODE_TEXT;
     vga.memory.fill(0);
-    for (auto& component : vga.dac) component.store(0, std::memory_order_relaxed);
+    vga.dac.fill(0);
     vga.dacWriteIndex = vga.dacWriteComponent = vga.dacReadIndex = vga.dacReadComponent = 0;
     vga.dacWriteLatch = {};
     vga.sequencerIndex = 0;
     vga.offReadFrame = UINT64_MAX;
     vga.biosCalls.clear();
+    vga.publishedFrame = UINT64_MAX;
+    ResetPublishedFrames();
+}
+
+void PublishMonitor(Publication when) {
+    auto& vga = Vga();
+    const std::uint64_t frame = FrameOf(ClockNowNs());
+    if (when == Publication::kAtMostOncePerFrame && frame == vga.publishedFrame) return;
+    vga.publishedFrame = frame;
+    if (vga.mode == PC_MODE_PICTURE) {
+        std::copy_n(vga.memory.begin(), PC_PICTURE_SIZE, vga.outgoing.pixels.begin());
+        vga.outgoing.dac = vga.dac;
+        PublishPicture(vga.outgoing);
+        return;
+    }
+    const ConsoleView view = CurrentView();
+    TextFrame text;
+    std::copy(view.text.begin(), view.text.end(), text.cells.begin());
+    text.cursorColumn = view.cursorColumn;
+    text.cursorRow = view.cursorRow;
+    text.cursorShape = view.cursorShape;
+    text.codePage = view.codePage;
+    text.monochrome = view.monochrome;
+    PublishText(text);
 }
 
 DacColours DefaultDac() {
@@ -170,17 +185,21 @@ DacColours DefaultDac() {
 
 }  // namespace pc_detail
 
+using pc_detail::Publication;
+using pc_detail::PublishMonitor;
 using pc_detail::Vga;
 
 std::uint8_t* PcVideoMemory() { return Vga().memory.data(); }
 
 void PcBiosSetMode(std::uint8_t mode) {
     auto& vga = Vga();
-    pc_detail::LogBiosCall(pc_detail::BiosVideoCall::Kind::kSetMode, mode);
+    pc_detail::LogBiosCall(PcBiosVideoCall::Kind::kSetMode, mode);
     if (mode == PC_MODE_PICTURE) {
         vga.memory.fill(0);
-        pc_detail::LoadDac(pc_detail::DefaultDac());
+        vga.dac = pc_detail::DefaultDac();
         vga.mode = mode;
+        // Before the picture display starts, so that it finds mode 19.
+        PublishMonitor(Publication::kBeforeWaiting);
         pc_detail::ShowPicture();
     } else if (mode == PC_MODE_TEXT) {
         const bool fromPicture = vga.mode == PC_MODE_PICTURE;
@@ -188,18 +207,22 @@ void PcBiosSetMode(std::uint8_t mode) {
         if (fromPicture) pc_detail::HidePicture();
         PcClearScreen();
     }
+    PublishMonitor(Publication::kAtMostOncePerFrame);
 }
 
 void PcBiosSetExtendedMode(std::uint8_t mode) {
-    pc_detail::LogBiosCall(pc_detail::BiosVideoCall::Kind::kSetExtendedMode, mode);
+    pc_detail::LogBiosCall(PcBiosVideoCall::Kind::kSetExtendedMode, mode);
+    PublishMonitor(Publication::kAtMostOncePerFrame);
 }
 
 void PcBiosSetDacBlock(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb) {
-    pc_detail::LogBiosCall(pc_detail::BiosVideoCall::Kind::kSetDacBlock, first);
-    if (rgb == nullptr) return;
-    for (std::uint32_t i = 0; i < count && first + i < 256; ++i) {
-        pc_detail::SetDacEntry(static_cast<std::uint8_t>(first + i), rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
+    pc_detail::LogBiosCall(PcBiosVideoCall::Kind::kSetDacBlock, first);
+    if (rgb != nullptr) {
+        for (std::uint32_t i = 0; i < count && first + i < 256; ++i) {
+            pc_detail::SetDacEntry(static_cast<std::uint8_t>(first + i), rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
+        }
     }
+    PublishMonitor(Publication::kAtMostOncePerFrame);
 }
 
 std::uint8_t PcBiosVideoMode() { return Vga().mode; }
@@ -223,6 +246,7 @@ void PcOutPort(std::uint16_t port, std::uint8_t value) {
                 pc_detail::SetDacEntry(vga.dacWriteIndex, vga.dacWriteLatch[0], vga.dacWriteLatch[1], vga.dacWriteLatch[2]);
                 vga.dacWriteIndex = static_cast<std::uint8_t>(vga.dacWriteIndex + 1);
                 vga.dacWriteComponent = 0;
+                PublishMonitor(Publication::kAtMostOncePerFrame);
             }
             break;
         default: break;
@@ -231,11 +255,14 @@ void PcOutPort(std::uint16_t port, std::uint8_t value) {
 
 std::uint8_t PcInPort(std::uint16_t port) {
     auto& vga = Vga();
+    // Before the read's moment passes, which may begin a frame that a
+    // display records.
+    PublishMonitor(Publication::kAtMostOncePerFrame);
     pc_detail::PortReadTakesTime();
     switch (port) {
         case PC_PORT_INPUT_STATUS: return pc_detail::ReadInputStatus();
         case PC_PORT_DAC_DATA: {
-            const auto value = vga.dac[std::size_t{vga.dacReadIndex} * 3 + vga.dacReadComponent].load(std::memory_order_relaxed);
+            const auto value = vga.dac[std::size_t{vga.dacReadIndex} * 3 + vga.dacReadComponent];
             if (++vga.dacReadComponent == 3) {
                 vga.dacReadIndex = static_cast<std::uint8_t>(vga.dacReadIndex + 1);
                 vga.dacReadComponent = 0;

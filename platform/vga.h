@@ -3,12 +3,12 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <span>
 
 #include "platform/frames.h"
 #include "platform/pc.h"
+#include "platform/pc_headless.h"
 
 namespace pc_detail {
 
@@ -18,10 +18,8 @@ std::uint64_t FrameOf(std::uint64_t ns);
 std::uint64_t FrameStartNs(std::uint64_t frame);
 bool InRetrace(std::uint64_t ns);
 
-// Video memory is read by the display while the program writes it, as the
-// card's memory is scanned out while the processor writes: a frame may show
-// a picture half drawn, as it did on the PC. The DAC is kept in atomics so
-// that its entries are read whole.
+// The program thread's own view of the VGA. Displays on other threads read
+// only the frames published to them (frames.h), never these.
 std::span<const std::uint8_t, PC_PICTURE_SIZE> VgaPicture();
 DacColours VgaDac();
 std::uint8_t VgaMode();
@@ -29,12 +27,16 @@ std::uint8_t VgaSequencerIndex();
 
 // The video BIOS calls made, oldest first (the last few hundred), so that
 // tests can tell the standard mode set from the extended one.
-struct BiosVideoCall {
-    enum class Kind { kSetMode, kSetExtendedMode, kSetDacBlock } kind;
-    std::uint16_t value;  // the mode, or the first DAC entry
-    bool operator==(const BiosVideoCall&) const = default;
-};
-std::span<const BiosVideoCall> VgaBiosCalls();
+std::span<const PcBiosVideoCall> VgaBiosCalls();
+
+// Program thread, at each call into the platform: hands what the monitor
+// shows (mode 19's picture and DAC, or the text screen and cursor) to the
+// displays. A call that goes on at once publishes at most once per VGA
+// frame, so that a polling loop costs no copy per poll; a call about to wait
+// (a key read, a delay, the retrace wait) publishes before it waits, so that
+// the last picture drawn always shows.
+enum class Publication { kAtMostOncePerFrame, kBeforeWaiting };
+void PublishMonitor(Publication when);
 
 // Puts the VGA back as at power-on: mode 3, video memory and DAC cleared.
 void ResetVga();

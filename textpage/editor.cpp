@@ -23,6 +23,8 @@ constexpr std::uint16_t kEnd = PC_KEY_END;
 constexpr std::uint16_t kInsert = PC_KEY_INSERT;
 constexpr std::uint16_t kDelete = PC_KEY_DELETE;
 
+KQ_EditNotices editNotices;
+
 using kq_detail::PrintByte;
 using kq_detail::Wrap16;
 
@@ -53,7 +55,17 @@ public:
 
         Redraw();
         while (!done_) {
-            if (HandleKey(PcReadKey())) Redraw();
+            const std::uint8_t key = PcReadKey();
+            if (HandleKey(key)) {
+                Redraw();
+                if (refusalStands_) {
+                    refusalStands_ = false;
+                    if (editNotices.takenAfterRefusal) editNotices.takenAfterRefusal();
+                }
+            } else if (key >= 0x20 && key != 0x7F && allowed_.find(static_cast<char>(key)) == std::string_view::npos) {
+                refusalStands_ = true;
+                if (editNotices.refused) editNotices.refused(key);
+            }
         }
 
         KQ_CursorFollow = savedFollow_;
@@ -191,6 +203,7 @@ private:
     bool insert_ = true;
     bool untouched_ = true;
     bool done_ = false;
+    bool refusalStands_ = false;  // a refused character was told and no key taken since
     int restoredShown_ = -1;  // after Escape: how much of the restored text the field shows
     std::int16_t startColumn_ = 0;
     std::int16_t startRow_ = 0;
@@ -222,5 +235,7 @@ void KQ_EditField(std::int16_t maxLength, const char* allowed, char* text) {
         PcExit(1);
     }
 }
+
+void KQ_SetEditNotices(KQ_EditNotices notices) { editNotices = notices; }
 
 std::uint16_t KQ_ReadScanKey() { return static_cast<std::uint16_t>(PcReadKey() << 8); }

@@ -61,6 +61,14 @@ std::uint16_t KQ_GetCursorShape();
 // position; Enter accepts, Escape restores the text as it was.
 void KQ_EditField(std::int16_t maxLength, const char* allowed, char* text);
 std::uint16_t KQ_ReadScanKey();
+// Told about the field editor's keys so that the caller can explain them: a
+// typed character the field does not take, and the first key taken after
+// one. Either may be null; both are null at program start.
+struct KQ_EditNotices {
+    void (*refused)(std::uint8_t character) = nullptr;
+    void (*takenAfterRefusal)() = nullptr;
+};
+void KQ_SetEditNotices(KQ_EditNotices notices);
 
 // The date entry field: six digits into the mask "  /  /  ".
 char* KQ_EditDate(char* result);

@@ -24,6 +24,7 @@ void KQ_ResetState() {
     KQ_Output = nullptr;
     KQ_SavedScreen.fill(0);
     KQ_ResetWriter();
+    KQ_SetEditNotices({});
 }
 
 void KQ_InitScreen() {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "assets/font_file.h"
+#include "assets/font_file_core.h"
 #include "assets/pack.h"
-#include "assets/unpack.h"
-#include "assets/unpack_file.h"
+#include "assets/unpack_core.h"
+#include "assets/unpack_file_core.h"
 #include "gfx/font.h"
 #include "tools/console_font.h"
 #include "tools/glyph_sheet.h"
@@ -202,7 +202,7 @@ void FontReport(Report& report, std::span<const std::uint8_t> bytes, bool packed
     const unsigned w = packedFont ? font.glyphWidth & 0xFF : font.glyphWidth;
     const unsigned h = packedFont ? font.glyphHeight & 0xFF : font.glyphHeight;
     const unsigned n = packedFont ? font.glyphCount & 0xFF : font.glyphCount;
-    const std::uint32_t size = std::uint32_t{w} * h * n;
+    const std::uint64_t size = std::uint64_t{w} * h * n;  // 32 bits would wrap
     out << "Font\n"
         << "  glyphWidth     " << font.glyphWidth << (w != font.glyphWidth ? " (read as " + std::to_string(w) + ")" : "") << '\n'
         << "  glyphHeight    " << font.glyphHeight << (h != font.glyphHeight ? " (read as " + std::to_string(h) + ")" : "") << '\n'

@@ -1,7 +1,8 @@
 // The terminal picture writer's cost: bytes per frame and processor time for
 // a still picture, a 64-entry colour cycle over a quarter of the picture and
 // a change of the whole picture, at 80x25 and 200x60, beside chafa drawing
-// the same picture once at the same size in half blocks and 24-bit colour.
+// the same picture once at the same size in half blocks and 24-bit colour;
+// then the kitty and sixel writers beside chafa's kitty and sixel output.
 //   bench_picture [--dump DIR]   (DIR: the frames' bytes and the PNG, kept)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ansi/kitty_writer.h"
 #include "platform/ansi/picture_writer.h"
 #include "platform/ansi/sixel_writer.h"
 #include "platform/picture_png.h"
@@ -86,30 +88,35 @@ void Dump(const std::filesystem::path& dir, const std::string& name, const std::
     std::ofstream(dir / name, std::ios::binary) << bytes;
 }
 
-// chafa's bytes and processor time (its own and its children's) for one picture.
-bool RunChafa(const std::string& png, int columns, int rows, std::size_t& bytes, double& seconds) {
+// chafa's output and processor time (its own and its children's) for one
+// picture, drawn with these options.
+bool RunChafa(const std::vector<std::string>& options, const std::string& png, std::string& output, double& seconds) {
     int out[2];
     if (pipe(out) != 0) return false;
-    const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+    std::vector<std::string> words = {"chafa"};
+    words.insert(words.end(), options.begin(), options.end());
+    words.push_back(png);
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execlp("chafa", "chafa", "--symbols", "vhalf", "-c", "full", "-f", "symbols", "--animate", "off", "--size",
-               size.c_str(), png.c_str(), static_cast<char*>(nullptr));
+        execvp("chafa", argv.data());
         _exit(127);
     }
     close(out[1]);
-    bytes = 0;
+    output.clear();
     std::array<char, 65536> buffer;
     for (ssize_t n; (n = read(out[0], buffer.data(), buffer.size())) != 0;) {
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        bytes += static_cast<std::size_t>(n);
+        output.append(buffer.data(), static_cast<std::size_t>(n));
     }
     close(out[0]);
     int status = 0;
@@ -159,17 +166,25 @@ int main(int argc, char** argv) {
     }
 
     std::printf("Terminal picture writer: a 320x200 plasma, bytes per frame and processor time per frame\n\n");
+    double blocksWhole = 0;
+    double kittyChafa = 0;
+    double sixelChafa = 0;
+    double sixelChafaUs = 0;  // half blocks, 24-bit, 200x60: the goal the pixels' writers are held to
     std::printf("%-8s %-7s %13s %13s %13s %13s %15s\n", "size", "colours", "first frame", "still", "cycle (64)",
                 "whole change", "chafa, once");
     for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}}) {
-        std::size_t chafaBytes = 0;
+        std::string chafaOutput;
         double chafaSeconds = 0;
-        const bool haveChafa = RunChafa(png, columns, rows, chafaBytes, chafaSeconds);
+        const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+        const bool haveChafa = RunChafa({"--symbols", "vhalf", "-c", "full", "-f", "symbols", "--animate", "off", "--size", size},
+                                        png, chafaOutput, chafaSeconds);
+        const std::size_t chafaBytes = chafaOutput.size();
         for (const auto colours : {TerminalColours::kDirect, TerminalColours::k256, TerminalColours::k16}) {
             const std::string tag = std::to_string(columns) + "x" + std::to_string(rows) + "-" + NameOf(colours);
             PictureWriter writer(colours);
             const std::string first = writer.Frame(View(still), dac, columns, rows);
             Dump(dumpDir, tag + "-first.ans", first);
+            if (columns == 200 && colours == TerminalColours::kDirect) blocksWhole = 0;
 
             // Still: the same picture again and again.
             Figures stillFigures;
@@ -214,6 +229,7 @@ int main(int argc, char** argv) {
                 }
                 fullFigures = {static_cast<double>(bytes) / kFullFrames, seconds * 1e6 / kFullFrames};
             }
+            if (columns == 200 && colours == TerminalColours::kDirect) blocksWhole = fullFigures.bytesPerFrame;
 
             const auto cell = [](double bytes) {
                 char text[32];
@@ -241,41 +257,131 @@ int main(int argc, char** argv) {
                         chafaTime);
         }
     }
-    // Sixel, full resolution, on cells of 10x20 pixels.
-    for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}}) {
-        pc_detail::SixelPictureWriter writer;
-        const auto frame = [&](const Picture& picture, const Dac& palette) {
-            return writer.Frame(View(picture), palette, columns, rows, 10, 20);
-        };
-        const std::string tag = std::to_string(columns) + "x" + std::to_string(rows) + "-sixel";
+    // Every pixel: kitty and sixel, each frame kind as above, beside chafa
+    // drawing the same picture once.
+    struct PixelFigures {
+        std::size_t first = 0;
+        double still = 0, cycle = 0, whole = 0;
+        double stillUs = 0, cycleUs = 0, wholeUs = 0;
+    };
+    const auto measure = [&](const std::string& tag, const auto& frame) {
+        PixelFigures f;
         const std::string first = frame(still, dac);
-        Dump(dumpDir, tag + "-first.six", first);
+        Dump(dumpDir, tag + "-first", first);
+        f.first = first.size();
         double start = ProcessSeconds();
-        std::size_t stillBytes = 0;
-        for (int n = 0; n < 100; ++n) stillBytes += frame(still, dac).size();
-        const double stillUs = (ProcessSeconds() - start) * 1e6 / 100;
+        std::size_t bytes = 0;
+        for (int n = 0; n < 100; ++n) bytes += frame(still, dac).size();
+        f.stillUs = (ProcessSeconds() - start) * 1e6 / 100;
+        f.still = static_cast<double>(bytes) / 100;
         Dac cycling = dac;
-        std::size_t cycleBytes = 0;
+        bytes = 0;
         start = ProcessSeconds();
         for (int n = 0; n < 64; ++n) {
             std::rotate(cycling.begin() + kCycleFirst * 3, cycling.begin() + (kCycleFirst + 1) * 3, cycling.end());
             const std::string out = frame(still, cycling);
-            if (n == 0) Dump(dumpDir, tag + "-cycle.six", out);
-            cycleBytes += out.size();
+            if (n == 0) Dump(dumpDir, tag + "-cycle", out);
+            bytes += out.size();
         }
-        const double cycleUs = (ProcessSeconds() - start) * 1e6 / 64;
+        f.cycleUs = (ProcessSeconds() - start) * 1e6 / 64;
+        f.cycle = static_cast<double>(bytes) / 64;
         frame(still, dac);
-        std::size_t wholeBytes = 0;
+        bytes = 0;
         start = ProcessSeconds();
-        for (const Picture& picture : moving) wholeBytes += frame(picture, dac).size();
-        const double wholeUs = (ProcessSeconds() - start) * 1e6 / kFullFrames;
+        for (const Picture& picture : moving) bytes += frame(picture, dac).size();
+        f.wholeUs = (ProcessSeconds() - start) * 1e6 / kFullFrames;
+        f.whole = static_cast<double>(bytes) / kFullFrames;
+        return f;
+    };
+    const auto row = [](const char* what, const PixelFigures& f, const std::string& chafa) {
+        std::printf("%-22s %11zu B %11.0f B %11.0f B %11.0f B %15s\n", what, f.first, f.still, f.cycle, f.whole,
+                    chafa.c_str());
+    };
+    const auto times = [](const PixelFigures& f, const std::string& chafa) {
+        std::printf("%-22s %13s %10.1f us %10.1f us %10.1f us %15s\n", "", "", f.stillUs, f.cycleUs, f.wholeUs,
+                    chafa.c_str());
+    };
+    const auto bytesText = [](std::size_t n) { return std::to_string(n) + " B"; };
+    const auto usText = [](double seconds) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f us", seconds * 1e6);
+        return std::string(text);
+    };
+    std::printf("\nEvery pixel (kitty: cells of 8x16; sixel: cells of 10x20)\n");
+    std::printf("%-22s %13s %13s %13s %13s %15s\n", "", "first frame", "still", "cycle (64)", "whole change",
+                "chafa, once");
+    PixelFigures kittyWhole;
+    for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}}) {
+        pc_detail::KittyPictureWriter writer;
+        const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+        const PixelFigures f = measure(size + "-kitty", [&](const Picture& picture, const Dac& palette) {
+            return writer.Frame(View(picture), palette, columns, rows, 8, 16);
+        });
         const auto layout = writer.Layout();
-        std::printf("%-8s %-7s %11zu B %11.0f B %11.0f B %11.0f B   (%dx%d pixels)\n",
-                    (std::to_string(columns) + "x" + std::to_string(rows)).c_str(), "sixel", first.size(),
-                    static_cast<double>(stillBytes) / 100, static_cast<double>(cycleBytes) / 64,
-                    static_cast<double>(wholeBytes) / kFullFrames, layout.width, layout.height);
-        std::printf("%-8s %-7s %13s %10.1f us %10.1f us %10.1f us\n", "", "", "", stillUs, cycleUs, wholeUs);
+        const std::string box = std::to_string(layout.columns) + "x" + std::to_string(layout.rows);
+        std::string chafa;
+        double seconds = 0;
+        const bool have = RunChafa({"-f", "kitty", "--animate", "off", "--size", box}, png, chafa, seconds);
+        Dump(dumpDir, size + "-kitty-chafa", chafa);
+        row(("kitty " + size).c_str(), f, have ? bytesText(chafa.size()) : "no chafa");
+        times(f, have ? usText(seconds) : "");
+        if (columns == 200) {
+            kittyWhole = f;
+            kittyChafa = have ? static_cast<double>(chafa.size()) : 0;
+        }
     }
+    // Sixel at scale 1 (320x240 on 32x13 cells of 10x20) and on bigger
+    // terminals; chafa given the same picture already at the image's size.
+    PixelFigures sixelOne;
+    for (const auto& [columns, rows] : {std::pair{32, 13}, std::pair{80, 25}, std::pair{200, 60}}) {
+        pc_detail::SixelPictureWriter writer;
+        const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+        const PixelFigures f = measure(size + "-sixel", [&](const Picture& picture, const Dac& palette) {
+            return writer.Frame(View(picture), palette, columns, rows, 10, 20);
+        });
+        const auto layout = writer.Layout();
+        Picture sized(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.height));
+        for (int y = 0; y < layout.height; ++y) {
+            for (int x = 0; x < layout.width; ++x) {
+                sized[static_cast<std::size_t>(y * layout.width + x)] =
+                    still[static_cast<std::size_t>(layout.SourceRow(y) * kWidth + layout.SourceColumn(x))];
+            }
+        }
+        const std::string sizedPng = (scratch / ("plasma-" + size + ".png")).string();
+        std::string chafa;
+        double seconds = 0;
+        bool have = PcWritePicturePng(sizedPng, sized, layout.width, layout.height, dac, &error);
+        // chafa takes a cell as 8x8 pixels when no terminal tells it; the
+        // box stretched, so that it keeps to the image size.
+        const std::string box = std::to_string(layout.width / 8) + "x" + std::to_string(layout.height / 8);
+        have = have && RunChafa({"-f", "sixels", "--animate", "off", "--size", box, "--stretch"}, sizedPng, chafa,
+                                seconds);
+        Dump(dumpDir, size + "-sixel-chafa", chafa);
+        // chafa's image size, from its raster attributes.
+        std::string chafaSize;
+        if (const auto at = chafa.find('"'); have && at != std::string::npos) {
+            int pan = 0, pad = 0, w = 0, h = 0;
+            if (std::sscanf(chafa.c_str() + at, "\"%d;%d;%d;%d", &pan, &pad, &w, &h) == 4) {
+                chafaSize = " (" + std::to_string(w) + "x" + std::to_string(h) + ")";
+            }
+        }
+        row(("sixel " + size + " " + std::to_string(layout.width) + "x" + std::to_string(layout.height)).c_str(), f,
+            have ? bytesText(chafa.size()) + chafaSize : "no chafa");
+        times(f, have ? usText(seconds) : "");
+        if (columns == 32) {
+            sixelOne = f;
+            sixelChafa = have ? static_cast<double>(chafa.size()) : 0;
+            sixelChafaUs = have ? seconds * 1e6 : 0;
+        }
+    }
+    std::printf("\nGoals: kitty whole change %.0f B <= half blocks' 200x60 %.0f B: %s; <= chafa's kitty %.0f B: %s\n",
+                kittyWhole.whole, blocksWhole, kittyWhole.whole <= blocksWhole ? "yes" : "NO", kittyChafa,
+                kittyChafa == 0 ? "no chafa" : kittyWhole.whole <= kittyChafa ? "yes" : "NO");
+    std::printf("       sixel scale 1 whole change %.0f B <= chafa's %.0f B: %s; %.0f us <= chafa's %.0f us: %s\n",
+                sixelOne.whole, sixelChafa, sixelChafa == 0 ? "no chafa" : sixelOne.whole <= sixelChafa ? "yes" : "NO",
+                sixelOne.wholeUs, sixelChafaUs,
+                sixelChafa == 0 ? "no chafa" : sixelOne.wholeUs <= sixelChafaUs ? "yes" : "NO");
+    std::printf("       still picture: kitty %.0f B, sixel %.0f B a frame\n", kittyWhole.still, sixelOne.still);
 
     std::printf("\nfirst frame: the clear and the whole picture; still, cycle, whole change: the mean per frame\n"
                 "over 1000, 256 and 32 frames; chafa: one picture, its process's own time (start and PNG included)\n");

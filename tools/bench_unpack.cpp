@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "assets/pack.h"
-#include "assets/unpack.h"
+#include "assets/unpack_core.h"
 #include "tools/console_font.h"
 
 namespace {

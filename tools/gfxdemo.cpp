@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/asset_loaders.h"
+#include "assets/loaders.h"
 #include "gfx/font.h"
 #include "gfx/gfx.h"
 #include "platform/pc_headless.h"

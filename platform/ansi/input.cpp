@@ -193,7 +193,57 @@ bool IsControl(char32_t character) {
     return character < 0x20 || (character >= 0x7F && character < 0xA0);
 }
 
+bool IsCombiningMark(char32_t character) { return character >= 0x300 && character <= 0x36F; }
+bool IsPasteBreak(char32_t character) { return character == '\t' || character == '\r' || character == '\n'; }
+
+struct Composition {
+    char32_t base;
+    char32_t mark;
+    char32_t letter;
+};
+
+constexpr char32_t kGrave = 0x300, kAcute = 0x301, kCircumflex = 0x302, kTilde = 0x303, kDiaeresis = 0x308,
+                   kRing = 0x30A, kCedilla = 0x327;
+
+// Every accented letter of code pages 437 and 850 (all of Latin-1's), as
+// its letter and combining mark.
+constexpr auto kCompositions = std::to_array<Composition>({
+    {'A', kGrave, U'À'}, {'A', kAcute, U'Á'}, {'A', kCircumflex, U'Â'}, {'A', kTilde, U'Ã'},
+    {'A', kDiaeresis, U'Ä'}, {'A', kRing, U'Å'}, {'C', kCedilla, U'Ç'}, {'E', kGrave, U'È'},
+    {'E', kAcute, U'É'}, {'E', kCircumflex, U'Ê'}, {'E', kDiaeresis, U'Ë'}, {'I', kGrave, U'Ì'},
+    {'I', kAcute, U'Í'}, {'I', kCircumflex, U'Î'}, {'I', kDiaeresis, U'Ï'}, {'N', kTilde, U'Ñ'},
+    {'O', kGrave, U'Ò'}, {'O', kAcute, U'Ó'}, {'O', kCircumflex, U'Ô'}, {'O', kTilde, U'Õ'},
+    {'O', kDiaeresis, U'Ö'}, {'U', kGrave, U'Ù'}, {'U', kAcute, U'Ú'}, {'U', kCircumflex, U'Û'},
+    {'U', kDiaeresis, U'Ü'}, {'Y', kAcute, U'Ý'},
+    {'a', kGrave, U'à'}, {'a', kAcute, U'á'}, {'a', kCircumflex, U'â'}, {'a', kTilde, U'ã'},
+    {'a', kDiaeresis, U'ä'}, {'a', kRing, U'å'}, {'c', kCedilla, U'ç'}, {'e', kGrave, U'è'},
+    {'e', kAcute, U'é'}, {'e', kCircumflex, U'ê'}, {'e', kDiaeresis, U'ë'}, {'i', kGrave, U'ì'},
+    {'i', kAcute, U'í'}, {'i', kCircumflex, U'î'}, {'i', kDiaeresis, U'ï'}, {'n', kTilde, U'ñ'},
+    {'o', kGrave, U'ò'}, {'o', kAcute, U'ó'}, {'o', kCircumflex, U'ô'}, {'o', kTilde, U'õ'},
+    {'o', kDiaeresis, U'ö'}, {'u', kGrave, U'ù'}, {'u', kAcute, U'ú'}, {'u', kCircumflex, U'û'},
+    {'u', kDiaeresis, U'ü'}, {'y', kAcute, U'ý'}, {'y', kDiaeresis, U'ÿ'},
+});
+
+constexpr bool CompositionsAreOnce() {
+    for (std::size_t i = 0; i < kCompositions.size(); ++i) {
+        for (std::size_t j = i + 1; j < kCompositions.size(); ++j) {
+            const auto& a = kCompositions[i];
+            const auto& b = kCompositions[j];
+            if ((a.base == b.base && a.mark == b.mark) || a.letter == b.letter) return false;
+        }
+    }
+    return true;
+}
+static_assert(CompositionsAreOnce(), "each letter and mark makes one letter, each letter comes once");
+
 }  // namespace
+
+std::optional<char32_t> ComposedCharacterOf(char32_t base, char32_t mark) {
+    for (const auto& composition : kCompositions) {
+        if (composition.base == base && composition.mark == mark) return composition.letter;
+    }
+    return std::nullopt;
+}
 
 TerminalEncoding TerminalEncodingOf(std::string_view codeset) {
     std::string name;
@@ -233,11 +283,17 @@ std::optional<TerminalInputEvent> TerminalInputParser::Next() {
     if (events_.empty()) return std::nullopt;
     auto event = std::move(events_.front());
     events_.pop_front();
+    if (events_.empty()) composeBase_ = 0;  // taken: a mark can no longer change it
     return event;
 }
 
+bool TerminalInputParser::EightBitLocale() const {
+    return options_.encoding == TerminalEncoding::kLatin1 || options_.encoding == TerminalEncoding::kLatin9;
+}
+
 bool TerminalInputParser::EscapePending() const {
-    return state_ != State::kGround && state_ != State::kPaste;
+    if (state_ == State::kGround) return text_.needed != 0 && EightBitLocale();
+    return state_ != State::kPaste;
 }
 
 void TerminalInputParser::EscapeTimedOut() {
@@ -255,6 +311,13 @@ void TerminalInputParser::EscapeTimedOut() {
         case State::kCsiBracket:
         case State::kMouse: break;  // cut short: dropped
         case State::kGround:
+            if (text_.needed != 0) {
+                Decoded decoded;
+                Undecodable(text_, decoded);
+                TextDecoded(decoded, dropCharacter_);
+                dropCharacter_ = false;
+            }
+            return;
         case State::kPaste: return;
     }
     state_ = State::kGround;
@@ -283,62 +346,72 @@ void TerminalInputParser::Byte(std::uint8_t byte) {
     }
 }
 
-TerminalInputParser::DecodeResult TerminalInputParser::Decode(Decoder& decoder, std::uint8_t byte,
-                                                              char32_t& character) const {
+std::optional<char32_t> TerminalInputParser::LocaleCharacterOf(std::uint8_t byte) const {
+    if (byte < 0x80) return byte;
     switch (options_.encoding) {
-        case TerminalEncoding::kAscii:
-            if (byte >= 0x80) return DecodeResult::kInvalid;
-            character = byte;
-            return DecodeResult::kCharacter;
-        case TerminalEncoding::kLatin1:
-            character = byte;
-            return DecodeResult::kCharacter;
-        case TerminalEncoding::kLatin9:
-            character = Latin9Of(byte);
-            return DecodeResult::kCharacter;
-        case TerminalEncoding::kUtf8: break;
+        case TerminalEncoding::kLatin1: return byte;
+        case TerminalEncoding::kLatin9: return Latin9Of(byte);
+        case TerminalEncoding::kUtf8:
+        case TerminalEncoding::kAscii: break;
     }
-    if (decoder.needed == 0) {
-        if (byte < 0x80) {
-            character = byte;
-            return DecodeResult::kCharacter;
-        }
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            decoder = Decoder{static_cast<char32_t>(byte & 0x1F), 1, 2};
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            decoder = Decoder{static_cast<char32_t>(byte & 0x0F), 2, 3};
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            decoder = Decoder{static_cast<char32_t>(byte & 0x07), 3, 4};
-        } else {
-            return DecodeResult::kInvalid;  // a lone continuation byte, C0/C1 leads, F5h and up
-        }
-        return DecodeResult::kMore;
+    return std::nullopt;  // not a character on its own
+}
+
+void TerminalInputParser::Undecodable(Decoder& decoder, Decoded& out) const {
+    for (std::uint8_t i = 0; i < decoder.got; ++i) {
+        if (const auto character = LocaleCharacterOf(decoder.bytes[i])) out.characters[out.count++] = *character;
     }
-    if ((byte & 0xC0) != 0x80) {
-        decoder = Decoder{};
-        return DecodeResult::kInvalidRetry;  // the sequence broke off; this byte starts afresh
-    }
-    decoder.value = (decoder.value << 6) | (byte & 0x3F);
-    if (--decoder.needed != 0) return DecodeResult::kMore;
-    const char32_t value = decoder.value;
-    const auto length = decoder.length;
     decoder = Decoder{};
-    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-    if (overlong || surrogate || value > 0x10FFFF) return DecodeResult::kInvalid;
-    character = value;
-    return DecodeResult::kCharacter;
+}
+
+TerminalInputParser::Decoded TerminalInputParser::Decode(Decoder& decoder, std::uint8_t byte) const {
+    Decoded out;
+    if (decoder.needed != 0) {
+        if ((byte & 0xC0) != 0x80) {
+            Undecodable(decoder, out);  // the sequence broke off; this byte starts afresh
+            out.again = true;
+            return out;
+        }
+        decoder.bytes[decoder.got++] = byte;
+        decoder.value = (decoder.value << 6) | (byte & 0x3F);
+        if (--decoder.needed != 0) return out;
+        const char32_t value = decoder.value;
+        const auto length = decoder.length;
+        const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+        const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+        if (overlong || surrogate || value > 0x10FFFF) {
+            Undecodable(decoder, out);
+            return out;
+        }
+        decoder = Decoder{};
+        out.characters[out.count++] = value;
+        out.utf8 = true;
+        return out;
+    }
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        decoder = Decoder{static_cast<char32_t>(byte & 0x1F), 1, 2, {byte}, 1};
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        decoder = Decoder{static_cast<char32_t>(byte & 0x0F), 2, 3, {byte}, 1};
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        decoder = Decoder{static_cast<char32_t>(byte & 0x07), 3, 4, {byte}, 1};
+    } else if (const auto character = LocaleCharacterOf(byte)) {
+        out.characters[out.count++] = *character;  // ASCII, or an 8-bit character that begins no UTF-8
+    }
+    return out;
+}
+
+void TerminalInputParser::TextDecoded(const Decoded& decoded, bool dropFirst) {
+    utf8Seen_ = utf8Seen_ || decoded.utf8;
+    for (std::uint8_t i = dropFirst ? 1 : 0; i < decoded.count; ++i) Text(decoded.characters[i]);
 }
 
 void TerminalInputParser::Ground(std::uint8_t byte) {
     if (text_.needed != 0) {
-        char32_t character = 0;
-        const auto result = Decode(text_, byte, character);
-        if (result == DecodeResult::kMore) return;
-        const bool drop = dropCharacter_;
+        const auto decoded = Decode(text_, byte);
+        if (text_.needed != 0) return;
+        TextDecoded(decoded, dropCharacter_);
         dropCharacter_ = false;
-        if (result == DecodeResult::kCharacter && !drop) Text(character);
-        if (result != DecodeResult::kInvalidRetry) return;
+        if (!decoded.again) return;
     }
     switch (byte) {
         case kEsc: state_ = State::kEscape; return;
@@ -347,15 +420,14 @@ void TerminalInputParser::Ground(std::uint8_t byte) {
         case 0x7F: case 0x08: Key(PcKey::kBackspace); return;    // Backspace, likewise
         default: break;
     }
-    if (byte < 0x80) {
-        Character(byte);  // controls and ASCII agree everywhere
+    if (byte < 0x20) {
+        Character(byte);  // controls agree everywhere
         return;
     }
-    const bool latin = options_.encoding == TerminalEncoding::kLatin1 || options_.encoding == TerminalEncoding::kLatin9;
-    if (latin && byte == kC1Csi) return StartSequence(State::kCsi, true);
-    if (latin && byte == kC1Ss3) return StartSequence(State::kSs3, true);
-    char32_t character = 0;
-    if (Decode(text_, byte, character) == DecodeResult::kCharacter) Text(character);
+    if (EightBitLocale() && byte == kC1Csi) return StartSequence(State::kCsi, true);
+    if (EightBitLocale() && byte == kC1Ss3) return StartSequence(State::kSs3, true);
+    const auto decoded = Decode(text_, byte);
+    if (text_.needed == 0) TextDecoded(decoded, false);
 }
 
 void TerminalInputParser::Escape(std::uint8_t byte) {
@@ -395,10 +467,10 @@ void TerminalInputParser::AltCharacter(std::uint8_t byte) {
     }
     // Alt with a character beyond ASCII has no key on the PC: the whole
     // character is dropped. An 8-bit sequence begins afresh.
-    const bool latin = options_.encoding == TerminalEncoding::kLatin1 || options_.encoding == TerminalEncoding::kLatin9;
-    if (latin && (byte == kC1Csi || byte == kC1Ss3)) return Ground(byte);
-    char32_t character = 0;
-    if (Decode(text_, byte, character) == DecodeResult::kMore) dropCharacter_ = true;
+    if (EightBitLocale() && (byte == kC1Csi || byte == kC1Ss3)) return Ground(byte);
+    composeBase_ = 0;  // a mark after it belongs to no letter typed
+    (void)Decode(text_, byte);
+    if (text_.needed != 0) dropCharacter_ = true;
 }
 
 void TerminalInputParser::StartSequence(State state, bool viaC1) {
@@ -579,15 +651,11 @@ void TerminalInputParser::Paste(std::uint8_t byte) {
 
 void TerminalInputParser::PasteContent(std::uint8_t byte) {
     if (pasteGivenUp_) return;
-    char32_t character = 0;
-    auto result = Decode(pasteDecoder_, byte, character);
-    if (result == DecodeResult::kInvalidRetry) result = Decode(pasteDecoder_, byte, character);
-    if (result == DecodeResult::kCharacter && !IsControl(character)) {
-        if (character < 0x80) {
-            pasteText_.push_back(static_cast<char>(character));
-        } else if (const auto pcByte = PcByteOf(options_.codePage, character)) {
-            pasteText_.push_back(static_cast<char>(*pcByte));
-        }
+    for (bool again = true; again;) {
+        const auto decoded = Decode(pasteDecoder_, byte);
+        again = decoded.again;
+        utf8Seen_ = utf8Seen_ || decoded.utf8;
+        for (std::uint8_t i = 0; i < decoded.count; ++i) PasteCharacter(decoded.characters[i]);
     }
     if (++pasteBytes_ < options_.pasteLimit) return;
     // Long enough: hand the paste over now and drop the rest of it, so that
@@ -596,17 +664,49 @@ void TerminalInputParser::PasteContent(std::uint8_t byte) {
     event.kind = TerminalInputEvent::Kind::kPaste;
     event.text = std::move(pasteText_);
     event.truncated = true;
-    events_.push_back(std::move(event));
+    Push(std::move(event));
     pasteText_.clear();
     pasteGivenUp_ = true;
 }
 
+void TerminalInputParser::PasteCharacter(char32_t character) {
+    if (IsPasteBreak(character)) {
+        if (!pasteBreak_) pasteText_.push_back(' ');
+        pasteBreak_ = true;
+        pasteBase_ = 0;
+        return;
+    }
+    if (IsCombiningMark(character)) {
+        const auto letter = pasteBase_ != 0 ? ComposedCharacterOf(pasteBase_, character) : std::nullopt;
+        const auto pcByte = letter ? PcByteOf(options_.codePage, *letter) : std::nullopt;
+        if (pcByte && !pasteText_.empty()) {
+            pasteText_.back() = static_cast<char>(*pcByte);
+            pasteBase_ = *letter;
+        }
+        return;
+    }
+    if (IsControl(character)) return;
+    const auto pcByte = character < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(character))
+                                         : PcByteOf(options_.codePage, character);
+    if (!pcByte) {
+        pasteBase_ = 0;
+        return;
+    }
+    pasteText_.push_back(static_cast<char>(*pcByte));
+    pasteBase_ = character;
+    pasteBreak_ = false;
+}
+
 void TerminalInputParser::EndPaste() {
     if (!pasteGivenUp_) {
+        // A character cut short by the end: in an 8-bit locale, its bytes.
+        Decoded rest;
+        Undecodable(pasteDecoder_, rest);
+        for (std::uint8_t i = 0; i < rest.count; ++i) PasteCharacter(rest.characters[i]);
         TerminalInputEvent event;
         event.kind = TerminalInputEvent::Kind::kPaste;
         event.text = std::move(pasteText_);
-        events_.push_back(std::move(event));
+        Push(std::move(event));
     }
     pasteText_.clear();
     pasteText_.shrink_to_fit();
@@ -614,20 +714,42 @@ void TerminalInputParser::EndPaste() {
     pasteBytes_ = 0;
     pasteEndMatched_ = 0;
     pasteGivenUp_ = false;
+    pasteBase_ = 0;
+    pasteBreak_ = false;
     state_ = State::kGround;
     alt_ = false;
 }
 
 void TerminalInputParser::Text(char32_t character) {
-    if (IsControl(character)) return;  // C1 controls are no characters
-    if (character < 0x80) return Character(static_cast<std::uint8_t>(character));
-    if (const auto byte = PcByteOf(options_.codePage, character)) Character(*byte);
+    if (IsCombiningMark(character)) {
+        // Decomposed input (e and U+0301): the letter typed just before, if
+        // it is still to be taken, becomes the accented letter.
+        const auto letter = composeBase_ != 0 ? ComposedCharacterOf(composeBase_, character) : std::nullopt;
+        const auto pcByte = letter ? PcByteOf(options_.codePage, *letter) : std::nullopt;
+        if (pcByte && !events_.empty()) {
+            events_.back().key = PcKeyBytesOfCharacter(*pcByte);
+            composeBase_ = *letter;
+        }
+        return;
+    }
+    if (IsControl(character)) {  // C1 controls are no characters
+        composeBase_ = 0;
+        return;
+    }
+    const auto pcByte = character < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(character))
+                                         : PcByteOf(options_.codePage, character);
+    if (!pcByte) {
+        composeBase_ = 0;
+        return;
+    }
+    Character(*pcByte);
+    composeBase_ = character;
 }
 
 void TerminalInputParser::Key(PcKey key) {
     TerminalInputEvent event;
     event.key = PcKeyBytesOf(key);
-    events_.push_back(std::move(event));
+    Push(std::move(event));
 }
 
 void TerminalInputParser::Key(std::optional<PcKey> key) {
@@ -637,5 +759,10 @@ void TerminalInputParser::Key(std::optional<PcKey> key) {
 void TerminalInputParser::Character(std::uint8_t byte) {
     TerminalInputEvent event;
     event.key = PcKeyBytesOfCharacter(byte);
+    Push(std::move(event));
+}
+
+void TerminalInputParser::Push(TerminalInputEvent event) {
     events_.push_back(std::move(event));
+    composeBase_ = 0;
 }

@@ -6,8 +6,15 @@
 // Use: Feed() whatever read() gave, in any split, then take the events with
 // Next(). While EscapePending(), wait up to the escape delay for more bytes
 // and, if none come, call EscapeTimedOut(): a lone ESC is then the Escape
-// key. While PasteOpen(), wait up to the paste delay and, if none come, call
-// PasteTimedOut(), so that a paste whose end never comes ends all the same.
+// key (or, in an 8-bit locale, a lone byte that began a UTF-8 character is
+// the locale's own character). While PasteOpen(), wait up to the paste delay
+// and, if none come, call PasteTimedOut(), so that a paste whose end never
+// comes ends all the same.
+//
+// Bytes that form UTF-8 are read as UTF-8 whatever the locale says: a
+// terminal in a container or over ssh often sends UTF-8 in a C locale, and
+// an 8-bit terminal's bytes seldom form UTF-8. A letter followed by a
+// combining accent is the accented letter.
 #pragma once
 
 #include <array>
@@ -33,6 +40,10 @@ enum class TerminalEncoding : std::uint8_t {
 // an unknown set is read as ASCII, so that nothing is typed wrongly.
 TerminalEncoding TerminalEncodingOf(std::string_view codeset);
 
+// The letter that a base letter and a combining mark (U+0300-U+036F) make,
+// among the accented letters of code pages 437 and 850; nothing otherwise.
+std::optional<char32_t> ComposedCharacterOf(char32_t base, char32_t mark);
+
 struct TerminalInputOptions {
     TerminalEncoding encoding = TerminalEncoding::kUtf8;
     PcCodePageId codePage = PcCodePageId::k437;
@@ -56,8 +67,9 @@ struct TerminalInputEvent {
     enum class Kind : std::uint8_t { kKey, kPaste };
     Kind kind = Kind::kKey;
     PcKeyBytes key{};    // kKey: one byte, or 0 and a scan code
-    // kPaste: the pasted characters as code page bytes. Line breaks, tabs and
-    // other controls are dropped (a paste is text, never commands), as are
+    // kPaste: the pasted characters as code page bytes. A line break or a
+    // tab, or a run of them, is one blank, so that words stay apart; other
+    // controls are dropped (a paste is text, never commands), as are
     // characters the code page lacks.
     std::string text;
     bool truncated = false;  // kPaste: the paste was longer than pasteLimit
@@ -75,12 +87,18 @@ public:
     std::optional<TerminalInputEvent> Next();
     bool HasEvents() const { return !events_.empty(); }
 
-    // An ESC, or the beginning of a sequence it starts, waits for more.
+    // An ESC, or the beginning of a sequence it starts, waits for more; so
+    // does, in an 8-bit locale, a byte that may begin a UTF-8 character.
     bool EscapePending() const;
     // Nothing more came in time: a lone ESC is the Escape key, ESC ESC is
     // Alt-Escape, ESC and a character that begins a sequence is Alt with that
-    // character, and the beginning of a longer sequence is dropped.
+    // character, the beginning of a longer sequence is dropped, and the
+    // beginning of a UTF-8 character is the locale's own characters.
     void EscapeTimedOut();
+
+    // A character of more than one byte has come as UTF-8 (the terminal
+    // sends UTF-8, whatever the locale says).
+    bool Utf8Seen() const { return utf8Seen_; }
 
     // A bracketed paste has begun and its end has not come.
     bool PasteOpen() const;
@@ -99,14 +117,29 @@ private:
         kPaste,         // between ESC [ 200 ~ and ESC [ 201 ~
     };
 
-    // A character being decoded from the terminal's encoding.
+    // A character being decoded as UTF-8, with its bytes so far: should they
+    // not form UTF-8, they are the locale's own characters.
     struct Decoder {
         char32_t value = 0;
         std::uint8_t needed = 0;  // continuation bytes still to come
         std::uint8_t length = 0;  // bytes of the whole sequence
+        std::array<std::uint8_t, 4> bytes{};
+        std::uint8_t got = 0;
     };
-    enum class DecodeResult : std::uint8_t { kMore, kCharacter, kInvalid, kInvalidRetry };
-    DecodeResult Decode(Decoder& decoder, std::uint8_t byte, char32_t& character) const;
+    // What one byte of text gave: up to four characters (the bytes of a
+    // broken sequence read in the locale's encoding), and whether the byte
+    // broke a sequence off and must be read afresh.
+    struct Decoded {
+        std::array<char32_t, 4> characters{};
+        std::uint8_t count = 0;
+        bool utf8 = false;
+        bool again = false;
+    };
+    Decoded Decode(Decoder& decoder, std::uint8_t byte) const;
+    void Undecodable(Decoder& decoder, Decoded& out) const;
+    std::optional<char32_t> LocaleCharacterOf(std::uint8_t byte) const;
+    bool EightBitLocale() const;
+    void TextDecoded(const Decoded& decoded, bool dropFirst);
 
     void Byte(std::uint8_t byte);
     void Ground(std::uint8_t byte);
@@ -118,6 +151,7 @@ private:
     void Mouse();
     void Paste(std::uint8_t byte);
     void PasteContent(std::uint8_t byte);
+    void PasteCharacter(char32_t character);
     void EndPaste();
 
     void StartSequence(State state, bool viaC1 = false);
@@ -130,6 +164,7 @@ private:
     void Key(PcKey key);
     void Key(std::optional<PcKey> key);
     void Character(std::uint8_t byte);
+    void Push(TerminalInputEvent event);
 
     TerminalInputOptions options_;
     State state_ = State::kGround;
@@ -137,6 +172,10 @@ private:
     bool dropCharacter_ = false;  // the character being decoded followed ESC
     bool alt_ = false;            // the sequence being read followed ESC ESC
     bool viaC1_ = false;          // the sequence began with an 8-bit CSI or SS3
+    bool utf8Seen_ = false;
+    // The character of the last event, while it is still to be taken, so
+    // that a combining mark after it can change it; 0 when there is none.
+    char32_t composeBase_ = 0;
 
     // A sequence's parameter and intermediate bytes; a longer one is dropped
     // whole, its bytes read but not kept.
@@ -153,6 +192,8 @@ private:
     std::size_t pasteBytes_ = 0;
     std::size_t pasteEndMatched_ = 0;
     bool pasteGivenUp_ = false;
+    char32_t pasteBase_ = 0;     // the paste's last character, as composeBase_
+    bool pasteBreak_ = false;    // the paste's text ends in the blank of a break
 
     std::deque<TerminalInputEvent> events_;
 };

@@ -350,16 +350,30 @@ int PictureLayout::SourceRow(int halfRow) const {
     return static_cast<int>((2LL * halfRow + 1) * kPictureHeight / (4LL * rows));
 }
 
-PictureLayout LayoutPicture(int terminalColumns, int terminalRows) {
+std::pair<int, int> PictureLayout::CoveredColumns(int column) const {
+    const auto first = [&](int c) { return static_cast<int>((1LL * c * kPictureWidth + columns - 1) / columns); };
+    return {first(column), first(column + 1)};
+}
+
+std::pair<int, int> PictureLayout::CoveredRows(int halfRow) const {
+    const int halves = 2 * rows;
+    const auto first = [&](int h) { return static_cast<int>((1LL * h * kPictureHeight + halves - 1) / halves); };
+    return {first(halfRow), first(halfRow + 1)};
+}
+
+PictureLayout LayoutPicture(int terminalColumns, int terminalRows, int cellWidth, int cellHeight) {
     PictureLayout layout;
     if (terminalColumns <= 0 || terminalRows <= 0) return layout;
-    // Half cells are square: at 4:3 the box is 8/3 times as many columns as
-    // rows (rows hold two half cells each), rounded to the nearest.
+    const bool known = cellWidth > 0 && cellHeight > 0;
+    const long long cw = known ? cellWidth : 1;
+    const long long ch = known ? cellHeight : 2;
+    // At 4:3 the box's pixels are columns * cw by rows * ch: as many
+    // columns as 4/3 of the rows' height over the cell's width, rounded.
     // Past five times the picture's width nothing more shows, and a huge
     // size reported by mistake must not cost a huge grid.
-    const long long columns =
-        std::min<long long>({terminalColumns, (8LL * terminalRows + 1) / 3, kMostColumns});
-    long long rows = std::clamp<long long>((3 * columns + 4) / 8, 1, terminalRows);
+    const long long fitting = known ? (8LL * terminalRows * ch + 3 * cw) / (6 * cw) : (8LL * terminalRows + 1) / 3;
+    const long long columns = std::max<long long>(1, std::min<long long>({terminalColumns, fitting, kMostColumns}));
+    long long rows = std::clamp<long long>((3 * columns * cw + 2 * ch) / (4 * ch), 1, terminalRows);
     long long wide = columns;
     if (terminalColumns >= kPictureWidth && terminalRows >= kPictureHeight / 2) {
         wide = std::max<long long>(wide, kPictureWidth);
@@ -420,9 +434,10 @@ std::array<std::uint8_t, 3> LevelsOf256(int index) {
 std::array<std::uint8_t, 3> LevelsOf16(int index) { return kAnsi16[static_cast<std::size_t>(index & 15)]; }
 
 TerminalColour TerminalColourOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue, TerminalColours colours) {
-    const std::uint8_t r = DacLevel(red);
-    const std::uint8_t g = DacLevel(green);
-    const std::uint8_t b = DacLevel(blue);
+    return TerminalColourOfLevels(DacLevel(red), DacLevel(green), DacLevel(blue), colours);
+}
+
+TerminalColour TerminalColourOfLevels(std::uint8_t r, std::uint8_t g, std::uint8_t b, TerminalColours colours) {
     switch (colours) {
         case TerminalColours::kDirect: return TerminalColour{r} << 16 | TerminalColour{g} << 8 | b;
         case TerminalColours::k256: return static_cast<TerminalColour>(Nearest256(r, g, b));
@@ -459,15 +474,18 @@ void PictureWriter::UpdateColourMap(std::span<const std::uint8_t, PC_DAC_SIZE> d
 
 std::string PictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
                                  std::span<const std::uint8_t, PC_DAC_SIZE> dac, int terminalColumns,
-                                 int terminalRows) {
+                                 int terminalRows, int cellWidth, int cellHeight) {
     terminalColumns = std::max(terminalColumns, 0);
     terminalRows = std::max(terminalRows, 0);
     std::string out;
     Emitter emit(out, colours_, terminalColumns);
-    if (!drawn_ || terminalColumns != terminalColumns_ || terminalRows != terminalRows_) {
+    if (!drawn_ || terminalColumns != terminalColumns_ || terminalRows != terminalRows_ || cellWidth != cellWidth_ ||
+        cellHeight != cellHeight_) {
         terminalColumns_ = terminalColumns;
         terminalRows_ = terminalRows;
-        layout_ = LayoutPicture(terminalColumns, terminalRows);
+        cellWidth_ = cellWidth;
+        cellHeight_ = cellHeight;
+        layout_ = LayoutPicture(terminalColumns, terminalRows, cellWidth, cellHeight);
         shown_.assign(static_cast<std::size_t>(layout_.columns) * static_cast<std::size_t>(layout_.rows),
                       Cell{kNoColour, kNoColour});
         emit.Clear();
@@ -475,18 +493,67 @@ std::string PictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE> 
     }
     UpdateColourMap(dac);
 
-    // The picture columns and rows each cell samples, worked out once.
-    std::vector<int> sourceColumn(static_cast<std::size_t>(layout_.columns));
-    for (int column = 0; column < layout_.columns; ++column) sourceColumn[column] = layout_.SourceColumn(column);
+    // The picture columns and rows each dot takes, worked out once: one
+    // pixel, or the span it covers where the box is smaller than the picture.
+    std::vector<std::pair<int, int>> columnSpan(static_cast<std::size_t>(layout_.columns));
+    for (int column = 0; column < layout_.columns; ++column) {
+        const int x = layout_.SourceColumn(column);
+        columnSpan[static_cast<std::size_t>(column)] =
+            layout_.AveragesColumns() ? layout_.CoveredColumns(column) : std::pair{x, x + 1};
+    }
+    const auto rowSpan = [&](int halfRow) {
+        const int y = layout_.SourceRow(halfRow);
+        return layout_.AveragesRows() ? layout_.CoveredRows(halfRow) : std::pair{y, y + 1};
+    };
+    const bool averaging = layout_.AveragesColumns() || layout_.AveragesRows();
+    // The DAC's 8-bit levels, for the means.
+    std::array<std::array<std::uint16_t, 3>, 256> levels{};
+    if (averaging) {
+        for (std::size_t entry = 0; entry < 256; ++entry) {
+            for (std::size_t c = 0; c < 3; ++c) levels[entry][c] = DacLevel(dac[entry * 3 + c]);
+        }
+    }
+    // One half row's dots: the colour of the one pixel, or the mean of the
+    // pixels covered, in the DAC's levels, then the terminal's nearest.
+    std::vector<TerminalColour> upper(static_cast<std::size_t>(layout_.columns));
+    std::vector<TerminalColour> lower(static_cast<std::size_t>(layout_.columns));
+    std::vector<std::array<std::uint32_t, 3>> sums(static_cast<std::size_t>(layout_.columns));
+    const auto dots = [&](int halfRow, std::vector<TerminalColour>& into) {
+        const auto [y0, y1] = rowSpan(halfRow);
+        if (!averaging) {
+            const auto* row = &picture[static_cast<std::size_t>(y0) * PC_PICTURE_WIDTH];
+            for (std::size_t column = 0; column < into.size(); ++column) into[column] = colourOf_[row[columnSpan[column].first]];
+            return;
+        }
+        std::fill(sums.begin(), sums.end(), std::array<std::uint32_t, 3>{});
+        for (int y = y0; y < y1; ++y) {
+            const auto* row = &picture[static_cast<std::size_t>(y) * PC_PICTURE_WIDTH];
+            for (std::size_t column = 0; column < into.size(); ++column) {
+                auto& sum = sums[column];
+                for (int x = columnSpan[column].first; x < columnSpan[column].second; ++x) {
+                    const auto& level = levels[row[x]];
+                    sum[0] += level[0];
+                    sum[1] += level[1];
+                    sum[2] += level[2];
+                }
+            }
+        }
+        const auto height = static_cast<std::uint32_t>(y1 - y0);
+        for (std::size_t column = 0; column < into.size(); ++column) {
+            const auto count = height * static_cast<std::uint32_t>(columnSpan[column].second - columnSpan[column].first);
+            const auto mean = [&](std::size_t c) { return static_cast<std::uint8_t>((sums[column][c] + count / 2) / count); };
+            into[column] = TerminalColourOfLevels(mean(0), mean(1), mean(2), colours_);
+        }
+    };
 
     std::vector<std::pair<TerminalColour, TerminalColour>> gap;
     for (int row = 0; row < layout_.rows; ++row) {
-        const auto* upperRow = &picture[static_cast<std::size_t>(layout_.SourceRow(2 * row)) * PC_PICTURE_WIDTH];
-        const auto* lowerRow = &picture[static_cast<std::size_t>(layout_.SourceRow(2 * row + 1)) * PC_PICTURE_WIDTH];
+        dots(2 * row, upper);
+        dots(2 * row + 1, lower);
         Cell* shownRow = &shown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(layout_.columns)];
         gap.clear();
         for (int column = 0; column < layout_.columns; ++column) {
-            const Cell cell{colourOf_[upperRow[sourceColumn[column]]], colourOf_[lowerRow[sourceColumn[column]]]};
+            const Cell cell{upper[static_cast<std::size_t>(column)], lower[static_cast<std::size_t>(column)]};
             if (cell == shownRow[column]) {
                 gap.emplace_back(cell.upper, cell.lower);
                 continue;

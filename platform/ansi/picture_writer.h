@@ -37,6 +37,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/pc.h"
@@ -56,10 +57,12 @@ enum class TerminalColours {
 TerminalColours ChooseTerminalColours(std::string_view colorterm, int terminfoColours, bool terminfoDirect);
 
 // Where the picture lands in a terminal of that many columns and rows: a box
-// of cells, each cell two picture rows high. The largest box that fits at
-// 4:3 (a cell is about twice as tall as wide, so a half cell is about
-// square; the picture's pixels are 1.2 times as tall as wide), centred,
-// sampled at the nearest pixel. From 320 columns by 100 rows on, the box is
+// of cells, each cell two dots high. The largest box that fits at 4:3 by the
+// cell's size in pixels (0 where not known: a cell taken as twice as tall as
+// wide), centred. A box smaller than the picture shows in each dot the mean
+// of the pixels it covers (Covers), so that one-pixel lines and small text
+// stay visible; along a side where the box has a dot per pixel or more, each
+// dot shows the pixel nearest its centre. From 320 columns by 100 rows on, the box is
 // never smaller than 320 by 100 cells, so that every pixel shows: there a
 // 4:3 box would drop pixel columns, and the whole picture beats its shape.
 // No box is larger than 1600 by 600 cells, five times the picture.
@@ -73,9 +76,17 @@ struct PictureLayout {
     // row that a half row shows (half row 2r is the upper half of box row r).
     int SourceColumn(int column) const;
     int SourceRow(int halfRow) const;
+    // Whether the dots are means of several pixels along a side.
+    bool AveragesColumns() const { return columns < 320; }
+    bool AveragesRows() const { return 2 * rows < 200; }
+    // The picture columns a cell column covers, and the rows a half row
+    // covers, first and past the last: pixel x belongs to column
+    // x * columns / 320 (rounded down).
+    std::pair<int, int> CoveredColumns(int column) const;
+    std::pair<int, int> CoveredRows(int halfRow) const;
     bool operator==(const PictureLayout&) const = default;
 };
-PictureLayout LayoutPicture(int terminalColumns, int terminalRows);
+PictureLayout LayoutPicture(int terminalColumns, int terminalRows, int cellWidth = 0, int cellHeight = 0);
 
 // A colour as the terminal is told it: 0xRRGGBB for kDirect, the palette
 // index for k256 (16-255) and k16 (0-15, ANSI order).
@@ -86,6 +97,7 @@ using TerminalColour = std::uint32_t;
 // 16 by distance in RGB.
 TerminalColour TerminalColourOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue, TerminalColours colours);
 // The same from 8-bit levels.
+TerminalColour TerminalColourOfLevels(std::uint8_t red, std::uint8_t green, std::uint8_t blue, TerminalColours colours);
 int Nearest256(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 int Nearest16(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 // The 8-bit levels that a 256- or 16-colour index stands for (the 16 as the
@@ -99,9 +111,11 @@ public:
 
     // The bytes that bring the terminal to this picture through this DAC at
     // this size. A new size (or the first frame, or one after Forget or
-    // SetColours) clears the terminal and draws every cell at once.
+    // SetColours) clears the terminal and draws every cell at once. The
+    // cell's size in pixels gives the box its shape (0: not known).
     std::string Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
-                      std::span<const std::uint8_t, PC_DAC_SIZE> dac, int terminalColumns, int terminalRows);
+                      std::span<const std::uint8_t, PC_DAC_SIZE> dac, int terminalColumns, int terminalRows,
+                      int cellWidth = 0, int cellHeight = 0);
 
     // The terminal no longer shows what the writer sent.
     void Forget();
@@ -123,6 +137,8 @@ private:
     bool drawn_ = false;  // the terminal shows shown_
     int terminalColumns_ = 0;
     int terminalRows_ = 0;
+    int cellWidth_ = 0;
+    int cellHeight_ = 0;
     PictureLayout layout_;
     std::vector<Cell> shown_;  // the box's cells as sent, row by row
     // The terminal colour of each DAC entry, kept from the DAC it came from,

@@ -47,6 +47,13 @@ ScreenCaps ScreenCaps::Xterm256Color() {
     return caps;
 }
 
+ScreenCaps WithUtf8Glyphs(ScreenCaps caps) {
+    caps.utf8 = true;
+    caps.encode = nullptr;
+    caps.cellWidth = nullptr;
+    return caps;
+}
+
 namespace {
 
 bool In(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }

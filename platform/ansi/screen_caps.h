@@ -51,6 +51,11 @@ struct ScreenCaps {
     static ScreenCaps Xterm256Color();
 };
 
+// The same terminal drawn in UTF-8, once its keys showed that it is UTF-8
+// whatever the locale says. The locale knows no widths then: one cell each,
+// as the code pages' glyphs are.
+ScreenCaps WithUtf8Glyphs(ScreenCaps caps);
+
 // True when the bytes hold a request that the terminal answers (a status or
 // cursor report, device attributes, a mode, setting or title query, an
 // answerback): such a string is never sent.

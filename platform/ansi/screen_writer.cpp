@@ -183,6 +183,8 @@ std::string ScreenWriter::Update(const PcScreen& screen) {
     if (visible) {
         MoveTo(out, OriginRow() + screen.cursorRow, OriginColumn() + screen.cursorColumn);
         ShowCursor(out, look);
+    } else if (caps_.hideCursor.empty() && screen.cursorColumn < kScreenColumns && screen.cursorRow < rows) {
+        MoveTo(out, OriginRow() + screen.cursorRow, OriginColumn() + screen.cursorColumn);  // it shows: rest it where told
     }
     return out;
 }

@@ -9,7 +9,8 @@ namespace {
 
 constexpr int kPictureWidth = static_cast<int>(PC_PICTURE_WIDTH);
 constexpr int kPictureHeight = static_cast<int>(PC_PICTURE_HEIGHT);
-constexpr int kMostWidth = 4 * kPictureWidth;
+constexpr int kFourThreeHeight = kPictureWidth * 3 / 4;
+constexpr int kMostScale = 4;
 constexpr std::uint32_t kNotShown = std::numeric_limits<std::uint32_t>::max();
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
@@ -63,7 +64,11 @@ SixelLayout LayoutSixel(int terminalColumns, int terminalRows, int cellWidth, in
     if (terminalColumns <= 0 || terminalRows <= 1) return layout;
     const long long areaWidth = 1LL * terminalColumns * layout.cellWidth;
     const long long areaHeight = 1LL * (terminalRows - 1) * layout.cellHeight;
-    const long long width = std::min<long long>({areaWidth, areaHeight * 4 / 3, kMostWidth});
+    // A whole number of image pixels a picture column where one fits (the
+    // rows then 6 for every 5), or the largest 4:3 that fits where not.
+    const long long scale = std::min<long long>({areaWidth / kPictureWidth, areaHeight / kFourThreeHeight, kMostScale});
+    long long width = std::min<long long>(areaWidth, areaHeight * 4 / 3);
+    if (scale >= 1) width = scale * kPictureWidth;
     const long long height = width * 3 / 4;
     if (width <= 0 || height <= 0) return layout;
     layout.width = static_cast<int>(width);
@@ -83,63 +88,104 @@ std::string SixelPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_S
         terminalRows_ = terminalRows;
         layout_ = layout;
         shown_.assign(PC_PICTURE_SIZE, kNotShown);
+        firstColumn_.assign(PC_PICTURE_WIDTH, layout_.width);
+        lastColumn_.assign(PC_PICTURE_WIDTH, -1);
+        for (int x = layout_.width - 1; x >= 0; --x) {
+            const auto source = static_cast<std::size_t>(layout_.SourceColumn(x));
+            for (std::size_t at = source; at < PC_PICTURE_WIDTH && firstColumn_[at] > x; --at) {
+                firstColumn_[at] = x;
+                if (at == 0) break;
+            }
+        }
+        for (int x = 0; x < layout_.width; ++x) {
+            const auto source = static_cast<std::size_t>(layout_.SourceColumn(x));
+            for (std::size_t at = source; at < PC_PICTURE_WIDTH && lastColumn_[at] < x; ++at) lastColumn_[at] = x;
+        }
         out += "\x1b[0m\x1b[?25l\x1b[2J";
         drawn_ = true;
     }
     if (layout_.width == 0) return out;
 
-    // The box of picture pixels whose colour changed.
-    int x0 = kPictureWidth, x1 = -1, y0 = kPictureHeight, y1 = -1;
+    // The picture rows and columns whose colour changed, each row's span.
+    std::vector<int> firstChanged(kPictureHeight, kPictureWidth);
+    std::vector<int> lastChanged(kPictureHeight, -1);
     for (int y = 0; y < kPictureHeight; ++y) {
         for (int x = 0; x < kPictureWidth; ++x) {
             const std::size_t at = static_cast<std::size_t>(y * kPictureWidth + x);
             const std::uint32_t colour = ColourOf(dac, picture[at]);
             if (colour == shown_[at]) continue;
             shown_[at] = colour;
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y);
+            firstChanged[static_cast<std::size_t>(y)] = std::min(firstChanged[static_cast<std::size_t>(y)], x);
+            lastChanged[static_cast<std::size_t>(y)] = x;
         }
     }
-    if (x1 < 0) return out;
 
-    // The image pixels that show them, widened to whole cells, as an image
-    // can only start at a cell's corner.
-    int left = 0;
-    while (left < layout_.width && layout_.SourceColumn(left) < x0) ++left;
-    int right = left;
-    while (right < layout_.width && layout_.SourceColumn(right) <= x1) ++right;
-    int top = 0;
-    while (top < layout_.height && layout_.SourceRow(top) < y0) ++top;
-    int bottom = top;
-    while (bottom < layout_.height && layout_.SourceRow(bottom) <= y1) ++bottom;
-    if (left >= right || top >= bottom) return out;  // changed pixels that no image pixel samples
+    // Each register is the DAC entry of that number; entries of one colour
+    // share the lowest one's register, so that a band draws a colour once.
+    for (int entry = 0; entry < 256; ++entry) {
+        const std::uint32_t colour = ColourOf(dac, static_cast<std::uint8_t>(entry));
+        registerOf_[static_cast<std::size_t>(entry)] = static_cast<std::uint8_t>(entry);
+        for (int before = 0; before < entry; ++before) {
+            if (registerOf_[static_cast<std::size_t>(before)] == before &&
+                ColourOf(dac, static_cast<std::uint8_t>(before)) == colour) {
+                registerOf_[static_cast<std::size_t>(entry)] = static_cast<std::uint8_t>(before);
+                break;
+            }
+        }
+    }
+
+    // The rows of cells that show a change, each run of them one image over
+    // the columns of cells its changes cover.
+    const int cellRows = (layout_.height + layout_.cellHeight - 1) / layout_.cellHeight;
+    int runTop = -1, runLeft = layout_.width, runRight = -1;
+    for (int cellRow = 0; cellRow <= cellRows; ++cellRow) {
+        int left = layout_.width, right = -1;
+        if (cellRow < cellRows) {
+            for (int y = cellRow * layout_.cellHeight; y < std::min(layout_.height, (cellRow + 1) * layout_.cellHeight); ++y) {
+                const auto source = static_cast<std::size_t>(layout_.SourceRow(y));
+                if (lastChanged[source] < 0) continue;
+                left = std::min(left, firstColumn_[static_cast<std::size_t>(firstChanged[source])]);
+                right = std::max(right, lastColumn_[static_cast<std::size_t>(lastChanged[source])]);
+            }
+        }
+        if (right >= left) {
+            if (runTop < 0) runTop = cellRow;
+            runLeft = std::min(runLeft, left);
+            runRight = std::max(runRight, right);
+            continue;
+        }
+        if (runTop < 0) continue;
+        AppendImage(out, picture, dac, runLeft, runTop * layout_.cellHeight, runRight + 1,
+                    std::min(layout_.height, cellRow * layout_.cellHeight));
+        runTop = -1;
+        runLeft = layout_.width;
+        runRight = -1;
+    }
+    return out;
+}
+
+void SixelPictureWriter::AppendImage(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+                                     std::span<const std::uint8_t, PC_DAC_SIZE> dac, int left, int top, int right,
+                                     int bottom) {
+    // Whole cells, as an image can only start at a cell's corner.
     left -= left % layout_.cellWidth;
-    top -= top % layout_.cellHeight;
     right = std::min(layout_.width, (right + layout_.cellWidth - 1) / layout_.cellWidth * layout_.cellWidth);
-    bottom = std::min(layout_.height, (bottom + layout_.cellHeight - 1) / layout_.cellHeight * layout_.cellHeight);
+    if (left >= right || top >= bottom) return;
     const int width = right - left;
     const int height = bottom - top;
 
-    // The box's pixels as colour registers, one per colour in it.
+    // The box's pixels as registers, and which registers it uses.
     std::vector<int> sourceColumn(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) sourceColumn[static_cast<std::size_t>(x)] = layout_.SourceColumn(left + x);
     std::vector<std::uint8_t> registers(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::array<int, 256> registerOfEntry;
-    registerOfEntry.fill(-1);
-    std::vector<std::uint32_t> colours;  // of each register
+    std::array<bool, 256> used{};
     for (int y = 0; y < height; ++y) {
         const auto* row = &picture[static_cast<std::size_t>(layout_.SourceRow(top + y)) * PC_PICTURE_WIDTH];
+        auto* into = &registers[static_cast<std::size_t>(y * width)];
         for (int x = 0; x < width; ++x) {
-            const std::uint8_t entry = row[sourceColumn[static_cast<std::size_t>(x)]];
-            if (registerOfEntry[entry] < 0) {
-                const std::uint32_t colour = ColourOf(dac, entry);
-                const auto same = std::find(colours.begin(), colours.end(), colour);
-                registerOfEntry[entry] = static_cast<int>(same - colours.begin());
-                if (same == colours.end()) colours.push_back(colour);
-            }
-            registers[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>(registerOfEntry[entry]);
+            const std::uint8_t reg = registerOf_[row[sourceColumn[static_cast<std::size_t>(x)]]];
+            into[x] = reg;
+            used[reg] = true;
         }
     }
 
@@ -152,23 +198,32 @@ std::string SixelPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_S
     AppendNumber(out, width);
     out += ';';
     AppendNumber(out, height);
-    for (std::size_t index = 0; index < colours.size(); ++index) {
+    std::vector<std::uint8_t> inUse;
+    for (int reg = 0; reg < 256; ++reg) {
+        if (!used[static_cast<std::size_t>(reg)]) continue;
+        inUse.push_back(static_cast<std::uint8_t>(reg));
+        const std::uint32_t colour = ColourOf(dac, static_cast<std::uint8_t>(reg));
         out += '#';
-        AppendNumber(out, static_cast<int>(index));
+        AppendNumber(out, reg);
         out += ";2;";
-        AppendNumber(out, Percent(colours[index] >> 12));
+        AppendNumber(out, Percent(colour >> 12));
         out += ';';
-        AppendNumber(out, Percent(colours[index] >> 6 & 0x3F));
+        AppendNumber(out, Percent(colour >> 6 & 0x3F));
         out += ';';
-        AppendNumber(out, Percent(colours[index] & 0x3F));
+        AppendNumber(out, Percent(colour & 0x3F));
     }
 
     // Six rows a band; in each band a line of sixels per register in it.
-    std::vector<std::uint8_t> bits(colours.size() * static_cast<std::size_t>(width));
-    std::vector<int> lastColumn(colours.size());
+    std::vector<std::uint8_t> bits(256 * static_cast<std::size_t>(width));
+    std::array<int, 256> firstColumn{};
+    std::array<int, 256> lastColumn{};
+    std::vector<std::uint8_t> unpainted(static_cast<std::size_t>(width));  // bits no colour of the band took yet
     for (int band = 0; band < height; band += 6) {
-        std::fill(bits.begin(), bits.end(), std::uint8_t{0});
-        std::fill(lastColumn.begin(), lastColumn.end(), -1);
+        for (const std::uint8_t reg : inUse) {
+            std::fill_n(bits.begin() + static_cast<std::ptrdiff_t>(reg) * width, width, std::uint8_t{0});
+            firstColumn[reg] = width;
+            lastColumn[reg] = -1;
+        }
         const int rows = std::min(6, height - band);
         for (int r = 0; r < rows; ++r) {
             const auto* row = &registers[static_cast<std::size_t>((band + r) * width)];
@@ -176,34 +231,55 @@ std::string SixelPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_S
                 const std::size_t reg = row[x];
                 bits[reg * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] |=
                     static_cast<std::uint8_t>(1 << r);
+                firstColumn[reg] = std::min(firstColumn[reg], x);
                 lastColumn[reg] = std::max(lastColumn[reg], x);
             }
         }
+        // The colours that reach widest first. Unpainted bits leave a pixel
+        // as it is, so a colour may also paint the pixels of any colour after
+        // it, which paints them over: a line then runs on where its own
+        // pixels alone would break it, and the first is mostly one run.
+        std::vector<std::uint8_t> order;
+        for (const std::uint8_t reg : inUse) {
+            if (lastColumn[reg] >= 0) order.push_back(reg);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) {
+            return lastColumn[a] - firstColumn[a] > lastColumn[b] - firstColumn[b];
+        });
+        const auto full = static_cast<std::uint8_t>((1 << rows) - 1);
+        std::fill(unpainted.begin(), unpainted.end(), full);
         bool first = true;
-        for (std::size_t reg = 0; reg < colours.size(); ++reg) {
-            if (lastColumn[reg] < 0) continue;
+        for (const std::uint8_t reg : order) {
             out += first ? "#" : "$#";
             first = false;
-            AppendNumber(out, static_cast<int>(reg));
-            const auto* line = &bits[reg * static_cast<std::size_t>(width)];
-            char run = static_cast<char>(63 + line[0]);
-            int count = 0;
-            for (int x = 0; x <= lastColumn[reg]; ++x) {
-                const auto sixel = static_cast<char>(63 + line[x]);
-                if (sixel == run) {
-                    ++count;
-                } else {
-                    AppendRun(out, run, count);
-                    run = sixel;
-                    count = 1;
+            AppendNumber(out, reg);
+            const auto* line = &bits[std::size_t{reg} * static_cast<std::size_t>(width)];
+            // Blank sixels before the first painted column cost one run.
+            AppendRun(out, '?', firstColumn[reg]);
+            // Each run as long as one sixel can serve: it must paint every
+            // pixel of its own and none of a colour painted before.
+            for (int x = firstColumn[reg]; x <= lastColumn[reg];) {
+                std::uint8_t lower = 0;
+                auto upper = static_cast<std::uint8_t>(0xFF);
+                int end = x;
+                for (; end <= lastColumn[reg]; ++end) {
+                    const auto nextLower = static_cast<std::uint8_t>(lower | line[end]);
+                    const auto nextUpper = static_cast<std::uint8_t>(upper & unpainted[static_cast<std::size_t>(end)]);
+                    if ((nextLower & ~nextUpper) != 0) break;
+                    lower = nextLower;
+                    upper = nextUpper;
                 }
+                for (int k = x; k < end; ++k) {
+                    unpainted[static_cast<std::size_t>(k)] =
+                        static_cast<std::uint8_t>(unpainted[static_cast<std::size_t>(k)] & ~line[k]);
+                }
+                AppendRun(out, static_cast<char>(63 + lower), end - x);
+                x = end;
             }
-            AppendRun(out, run, count);
         }
         if (band + 6 < height) out += '-';
     }
     out += "\x1b\\";
-    return out;
 }
 
 }  // namespace pc_detail

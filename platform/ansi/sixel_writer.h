@@ -8,6 +8,10 @@
 // drawn on the terminal. A frame sends only the smallest box of cells that
 // holds every pixel whose colour changed, as one sixel image over the old;
 // a still picture sends nothing.
+//
+// The colour registers are the DAC's entries, one to one, so a frame needs
+// no colour matching. A frame sends only the rows of cells that changed, each
+// run of them as one image over the columns of cells the changes cover.
 #pragma once
 
 #include <array>
@@ -27,9 +31,10 @@ namespace pc_detail {
 bool AttributesOfferSixel(std::string_view reply);
 
 // Where the image lands: its top left cell and its size in pixels. The
-// largest 4:3 image that fits above the terminal's last row (so that the
-// terminal never scrolls for it), up to four times the picture, centred to
-// the cell, sampled at the nearest pixel.
+// largest 4:3 image above the terminal's last row (so that the terminal
+// never scrolls for it) with a whole number of image columns per picture
+// column, up to four; the largest 4:3 image that fits where even one does
+// not. Centred to the cell, sampled at the nearest pixel.
 struct SixelLayout {
     int left = 0;  // cell column and row of the top left corner, 0-based
     int top = 0;
@@ -54,6 +59,9 @@ public:
     const SixelLayout& Layout() const { return layout_; }
 
 private:
+    void AppendImage(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+                     std::span<const std::uint8_t, PC_DAC_SIZE> dac, int left, int top, int right, int bottom);
+
     bool drawn_ = false;
     int terminalColumns_ = 0;
     int terminalRows_ = 0;
@@ -61,6 +69,11 @@ private:
     // The colour each picture pixel was sent with (18 bits: the DAC's red,
     // green and blue), to find what changed.
     std::vector<std::uint32_t> shown_;
+    // The register each DAC entry is drawn with.
+    std::array<std::uint8_t, 256> registerOf_{};
+    // The first and last image columns that show each picture column.
+    std::vector<int> firstColumn_;
+    std::vector<int> lastColumn_;
 };
 
 }  // namespace pc_detail

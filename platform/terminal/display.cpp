@@ -15,6 +15,7 @@ public:
     explicit TerminalDisplay(std::shared_ptr<TerminalSession> session) : session_(std::move(session)) {
         session_->WhenTaken([this] { FollowSize(); });
         session_->WhenResized([this] {
+            FollowUtf8Keys();
             FollowSize();
             if (viewKnown_) Draw();
         });
@@ -25,6 +26,7 @@ public:
 
     void Present(const ConsoleView& view) override {
         if (!session_->Taken()) return;
+        FollowUtf8Keys();
         // The cursor moved and nothing else: held until the next
         // presentation, which comes at the latest when the program waits for a
         // key or time (the same view presented again). A program that follows
@@ -73,12 +75,26 @@ private:
     // known; a monochrome adapter is drawn as on a terminal without colours.
     pc_ansi::ScreenWriter& Writer() {
         if (!writer_) {
-            writer_.emplace(session_->Caps());
-            auto mono = session_->Caps();
+            auto caps = utf8Drawn_ ? pc_ansi::WithUtf8Glyphs(session_->Caps()) : session_->Caps();
+            auto mono = caps;
             mono.colours = 0;
+            writer_.emplace(std::move(caps));
             monoWriter_.emplace(std::move(mono));
         }
         return monochrome_ ? *monoWriter_ : *writer_;
+    }
+
+    // A terminal whose keys came in UTF-8 in a locale of another encoding
+    // shows UTF-8 too: from then on the glyphs go as UTF-8, every cell drawn
+    // anew once.
+    void FollowUtf8Keys() {
+        if (utf8Drawn_ || session_->Caps().utf8 || !session_->Utf8KeysSeen()) return;
+        utf8Drawn_ = true;
+        // The old writer's line-drawing set and colours are undone first.
+        if (writer_) session_->Write(Writer().Leave());
+        writer_.reset();
+        monoWriter_.reset();
+        FollowSize();
     }
 
     // Taken over, retaken or resized: the terminal's size anew, and what it
@@ -113,6 +129,7 @@ private:
     bool viewKnown_ = false;
     bool cursorHeld_ = false;  // a cursor move not sent yet
     bool mustDraw_ = true;     // what the terminal shows is unknown
+    bool utf8Drawn_ = false;   // glyphs in UTF-8 whatever the locale
 };
 
 static_assert(PC_TEXT_MEMORY_SIZE == pc_ansi::kScreenBytes, "the writer draws the whole text page");

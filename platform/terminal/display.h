@@ -1,5 +1,6 @@
-// The terminal's text display: the PC's text screen drawn with curses, cell
-// by cell where it changed, in the code page's glyphs and the PC's colours.
+// The terminal's text display: the PC's text screen drawn by the screen
+// writer, cell by cell where it changed, in the code page's glyphs and the
+// PC's colours; whole again after a resize or Ctrl-L.
 #pragma once
 
 #include <memory>

@@ -7,12 +7,24 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/pc.h"
 
 namespace pc_detail {
 namespace {
+
+constexpr std::uint8_t kRepaintKey = 0x0C;  // Ctrl-L
+
+bool IsCharacter(const TerminalInputEvent& event, std::uint8_t byte) {
+    return event.kind == TerminalInputEvent::Kind::kKey && event.key.count == 1 && event.key.bytes[0] == byte;
+}
+
+bool IsPrintable(const TerminalInputEvent& event) {
+    if (event.kind != TerminalInputEvent::Kind::kKey || event.key.count != 1) return false;
+    return event.key.bytes[0] >= 0x20 && event.key.bytes[0] != 0x7F;
+}
 
 class TerminalKeys final : public KeySource {
 public:
@@ -37,15 +49,38 @@ public:
                 parser.PasteTimedOut();
             }
         }
-        while (auto event = parser.Next()) {
-            // Nobody answers a prompt they cannot see.
-            if (session_->KeysHeld()) continue;
-            if (event->kind == TerminalInputEvent::Kind::kKey) {
-                into.insert(into.end(), event->key.bytes.begin(), event->key.bytes.begin() + event->key.count);
-            } else if (TextEntryActive()) {
+        std::vector<TerminalInputEvent> events;
+        while (auto event = parser.Next()) events.push_back(std::move(*event));
+        if (parser.Utf8Seen() && session_->Encoding() != TerminalEncoding::kUtf8) session_->NoteUtf8Keys();
+        const bool typing = TextEntryActive();
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const auto& event = events[i];
+            if (event.kind == TerminalInputEvent::Kind::kKey) {
+                // Ctrl-L is the terminal's own, as in curses programs: the
+                // screen drawn whole again, whatever else wrote to the tty.
+                if (IsCharacter(event, kRepaintKey)) {
+                    session_->Repaint();
+                    continue;
+                }
+                // Nobody answers a prompt they cannot see.
+                if (session_->KeysHeld()) continue;
+                if (typing && IsCharacter(event, '\t')) {
+                    // A tab between characters that came in one burst is a
+                    // paste the terminal did not bracket: one blank, as in
+                    // a bracketed paste, for the whole run of tabs.
+                    std::size_t end = i;
+                    while (end < events.size() && IsCharacter(events[end], '\t')) ++end;
+                    if (i > 0 && end < events.size() && IsPrintable(events[i - 1]) && IsPrintable(events[end])) {
+                        into.push_back(' ');
+                        i = end - 1;
+                        continue;
+                    }
+                }
+                into.insert(into.end(), event.key.bytes.begin(), event.key.bytes.begin() + event.key.count);
+            } else if (typing && !session_->KeysHeld()) {
                 // A paste is typed into the field being edited; elsewhere it
                 // could only be taken for commands.
-                into.insert(into.end(), event->text.begin(), event->text.end());
+                into.insert(into.end(), event.text.begin(), event.text.end());
             }
         }
     }

@@ -1,6 +1,7 @@
 // The terminal's key input: the tty's bytes read whole (characters, control
 // sequences, bracketed pastes) and turned into the PC key bytes that
 // PcReadKey gives; and the terminal's resizes, which wake a wait as a key does.
+// Ctrl-L stays with the terminal: it draws the screen whole again.
 #pragma once
 
 #include <memory>

@@ -237,8 +237,11 @@ private:
     void MakeFrame() {
         const auto size = SizeOf(OutFd());
         if (!size) return;
-        const auto memory = VgaPicture();
-        const DacColours dac = VgaDac();
+        // Only what the program handed over: it writes video memory meanwhile.
+        if (TakePublishedFrame(publishedSerial_, published_)) publishedSerial_ = published_.serial;
+        if (published_.mode != PC_MODE_PICTURE) return;
+        const auto& memory = published_.picture.pixels;
+        const DacColours& dac = published_.picture.dac;
         // A still picture costs a comparison, not a frame.
         if (framed_ && *size == framedSize_ && dac == framedDac_ &&
             std::equal(memory.begin(), memory.end(), framedPicture_.begin())) {
@@ -337,6 +340,8 @@ private:
     std::condition_variable wake_;
     bool stop_ = false;
     PictureWriter writer_;
+    MonitorFrame published_;
+    std::uint64_t publishedSerial_ = 0;
     // What the last frame was made of.
     std::array<std::uint8_t, PC_PICTURE_SIZE> framedPicture_{};
     DacColours framedDac_{};

@@ -91,7 +91,7 @@ void ShutDownAtExit() {
 }
 
 [[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "Cannot use the terminal: %s\n", why.c_str());
+    std::fprintf(stderr, "%s: Cannot use the terminal: %s\n", program_invocation_short_name, why.c_str());
     std::exit(1);
 }
 

@@ -50,6 +50,14 @@ public:
     int ResizeFd() const { return resizeRead_.Get(); }
     void WhenResized(std::function<void()> follow) { whenResized_ = std::move(follow); }
     void Resized();
+    // The user asked for the screen anew (Ctrl-L): drawn whole, as after a resize.
+    void Repaint() {
+        if (taken_ && whenResized_) whenResized_();
+    }
+    // Keys came as UTF-8 where the locale names another encoding: the
+    // terminal is UTF-8, and the screen may be drawn so.
+    void NoteUtf8Keys() { utf8Keys_ = true; }
+    bool Utf8KeysSeen() const { return utf8Keys_; }
 
     // Keys are held back while the terminal is too small to show the screen.
     void HoldKeys(bool hold) { keysHeld_ = hold; }
@@ -85,6 +93,7 @@ private:
     bool shutDown_ = false;
     bool keysHeld_ = false;
     bool hungUp_ = false;
+    bool utf8Keys_ = false;
     std::function<void()> whenTaken_;
     std::function<std::string()> leave_;
     std::function<void()> whenResized_;

@@ -135,6 +135,8 @@ struct VgaWindow::Impl {
     SharpScaler scaler;
     PictureBox box;
     std::array<std::uint32_t, 256> colours{};  // the DAC as the window surface's pixels
+    MonitorFrame published;  // the newest frame taken
+    std::uint64_t publishedSerial = 0;
     std::array<std::uint8_t, PC_PICTURE_SIZE> shownPicture{};
     DacColours shownDac{};
     bool mustDraw = true;  // the window needs drawing whatever changed (new, exposed, resized)
@@ -337,12 +339,11 @@ void VgaWindow::Impl::Queue(const QueuedKey& key) {
 
 void VgaWindow::Impl::ShowFrame(std::uint64_t frame) {
     framesSeen.fetch_add(1, std::memory_order_relaxed);
-    // Video memory is read while the program may be writing it, as the CRT
-    // controller scans the card's memory out under the processor's writes: a
-    // frame may show a picture half drawn, as it could on the PC. The bytes
-    // are plain memory, read without a lock; the DAC is atomics.
-    const auto memory = VgaPicture();
-    const DacColours dac = VgaDac();
+    // Only what the program handed over: it writes video memory meanwhile.
+    if (TakePublishedFrame(publishedSerial, published)) publishedSerial = published.serial;
+    if (published.mode != PC_MODE_PICTURE) return;
+    const auto& memory = published.picture.pixels;
+    const DacColours& dac = published.picture.dac;
     const bool pictureChanged = std::memcmp(memory.data(), shownPicture.data(), shownPicture.size()) != 0;
     const bool dacChanged = dac != shownDac;
     if (!pictureChanged && !dacChanged && !mustDraw) return;  // a still picture costs nothing

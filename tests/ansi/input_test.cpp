@@ -230,14 +230,26 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Text", "\x1b[200~Zorro\x1b[201~", {P("Zorro")}},
         Case{"Empty", "\x1b[200~\x1b[201~", {P("")}},
         Case{"KeysAroundIt", "a\x1b[200~bc\x1b[201~d", {C('a'), P("bc"), C('d')}},
-        Case{"LineBreaksDropped", "\x1b[200~one\r\ntwo\nthree\x1b[201~", {P("onetwothree")}},
-        Case{"ControlsDropped", "\x1b[200~a\tb\x7f\x08\x01" "c\x1b[201~", {P("abc")}},
+        // A line break or a tab keeps the words apart; a run of them is one blank.
+        Case{"LineBreaksAreBlanks", "\x1b[200~one\r\ntwo\nthree\x1b[201~", {P("one two three")}},
+        Case{"TabIsABlank", "\x1b[200~Kestrel\tWave\x1b[201~", {P("Kestrel Wave")}},
+        Case{"RunOfBreaksIsOneBlank", "\x1b[200~a\t\t\r\n\r\n\tb\x1b[201~", {P("a b")}},
+        Case{"BreaksAroundAControlAreOneBlank", "\x1b[200~a\n\x01\nb\x1b[201~", {P("a b")}},
+        Case{"BreakAtTheEnds", "\x1b[200~\nWave\r\n\x1b[201~", {P(" Wave ")}},
+        Case{"BlanksAroundABreakKept", "\x1b[200~a \t b\x1b[201~", {P("a   b")}},
+        Case{"ControlsDropped", "\x1b[200~a\tb\x7f\x08\x01" "c\x1b[201~", {P("a bc")}},
         Case{"EscapeIsNoKey", "\x1b[200~\x1b[A\x1bq\x1b\x1b[201~", {P("[Aq")}},
         Case{"AlmostTheEnd", "\x1b[200~x\x1b[201y\x1b[20\x1b[201~", {P("x[201y[20")}},
         Case{"NestedStart", "\x1b[200~a\x1b[200~b\x1b[201~", {P("a[200~b")}},
         Case{"Utf8", "\x1b[200~\xc3\xa9t\xc3\xa9 \xe2\x82\xac\xe6\xbc\xa2\x1b[201~", {P("\x82t\x82 ")}},
         Case{"Utf8CutByEnd", "\x1b[200~a\xc3\x1b[201~b", {P("a"), C('b')}},
         Case{"Latin1", "\x1b[200~\xe9\x9b\x1b[201~", {P("\x82")}, End::kWait, kLatin1},
+        Case{"Latin1CutByEnd", "\x1b[200~t\xe9\x1b[201~", {P("t\x82")}, End::kWait, kLatin1},
+        Case{"Utf8InLatin1", "\x1b[200~\xc3\xa9t\xc3\xa9\x1b[201~", {P("\x82t\x82")}, End::kWait, kLatin1},
+        Case{"Utf8InCLocale", "\x1b[200~L\xc3\xa9ger\x1b[201~", {P("L\x82ger")}, End::kWait, kAscii},
+        Case{"InvalidInCLocaleDropped", "\x1b[200~L\xe9ger\x1b[201~", {P("Lger")}, End::kWait, kAscii},
+        Case{"Decomposed", "\x1b[200~Le\xcc\x81ger\x1b[201~", {P("L\x82ger")}},
+        Case{"MarkAfterABreakDropped", "\x1b[200~a\n\xcc\x81" "b\x1b[201~", {P("a b")}},
         Case{"AltPrefixed", "\x1b\x1b[200~x\x1b[201~", {P("x")}}),
     CaseName);
 
@@ -256,7 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Utf8CutByAscii", "\xc3x", {C('x')}}, Case{"Utf8CutByEnter", "\xe2\x82\r", {K(kEnter)}},
         Case{"Utf8CutByEscape", "\xc3\x1b[A", {K(kUp)}},
         Case{"Utf8CutByLead", "\xc3\xc3\xa9", {C(0x82)}},
-        Case{"Latin1Accent", "\xe9", {C(0x82)}, End::kWait, kLatin1},
+        Case{"Latin1Accent", "\xe9", {C(0x82)}, kTimeOut, kLatin1},
+        Case{"Latin1AccentWaitsForMore", "\xe9", {}, End::kWait, kLatin1},
+        Case{"Latin1AccentThenLetter", "\xe9t", {C(0x82), C('t')}, End::kWait, kLatin1},
+        Case{"Latin1AccentsInARow", "\xe9\xe9", {C(0x82), C(0x82)}, kTimeOut, kLatin1},
+        Case{"Latin1CutThreeBytes", "\xe0\x80x", {C(0x85), C('x')}, End::kWait, kLatin1},
+        Case{"Latin1OverlongIsItsBytes", "\xe0\x80\xafx", {C(0x85), C(0xEE), C('x')}, End::kWait, kLatin1},
         Case{"Latin1Currency", "\xa4", {C(0xCF)}, End::kWait, kLatin1},
         Case{"Latin1C1Dropped", "\x85x", {C('x')}, End::kWait, kLatin1},
         Case{"Latin1C1Csi", "\x9b" "A", {K(kUp)}, End::kWait, kLatin1},
@@ -264,10 +281,44 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Latin1C1CsiAloneDropped", "\x9b", {}, kTimeOut, kLatin1},
         Case{"Latin9Euro437Lacks", "\xa4x", {C('x')}, End::kWait, kLatin9, k437},
         Case{"Latin9SCaron850Lacks", "\xa6x", {C('x')}, End::kWait, kLatin9},
-        Case{"Latin9Accent", "\xe9", {C(0x82)}, End::kWait, kLatin9},
-        Case{"AsciiHighDropped", "\xe9\xc3\xa9x", {C('x')}, End::kWait, kAscii},
+        Case{"Latin9Accent", "\xe9", {C(0x82)}, kTimeOut, kLatin9},
+        // Bytes that form UTF-8 are UTF-8 whatever the locale says.
+        Case{"Utf8InCLocale", "L\xc3\xa9ger", {C('L'), C(0x82), C('g'), C('e'), C('r')}, End::kWait, kAscii},
+        Case{"Utf8ThreeBytesInCLocale", "\xe2\x96\x91x", {C(0xB0), C('x')}, End::kWait, kAscii, k437},
+        Case{"Utf8InLatin1", "\xc3\xa9\xc3\x9f", {C(0x82), C(0xE1)}, End::kWait, kLatin1},
+        Case{"Utf8InLatin9", "\xc3\xa7", {C(0x87)}, End::kWait, kLatin9},
+        Case{"AltUtf8InLatin1Dropped", "\x1b\xc3\xa9x", {C('x')}, End::kWait, kLatin1},
+        // What is no UTF-8 is handled as before: dropped where the locale has
+        // no such character.
+        Case{"AsciiHighDropped", "\xe9x", {C('x')}, End::kWait, kAscii},
+        Case{"AsciiCutThenUtf8", "\xe9\xc3\xa9x", {C(0x82), C('x')}, End::kWait, kAscii},
+        Case{"AsciiLoneContinuation", "\xa9x", {C('x')}, End::kWait, kAscii},
+        Case{"AsciiOverlong", "\xc0\xafx", {C('x')}, End::kWait, kAscii},
+        Case{"AsciiSurrogate", "\xed\xa0\x80x", {C('x')}, End::kWait, kAscii},
+        Case{"AsciiLeadAloneDropped", "\xc3", {}, kTimeOut, kAscii},
         Case{"AsciiNoC1Csi", "\x9b" "A", {C('A')}, End::kWait, kAscii},
         Case{"Utf8NoC1Csi", "\x9b" "A", {C('A')}}),
+    CaseName);
+
+// A letter followed by a combining mark, as some input methods and pastes
+// send it, is the accented letter.
+INSTANTIATE_TEST_SUITE_P(
+    Composition, Sequences,
+    ::testing::Values(
+        Case{"Acute", "Le\xcc\x81ger", {C('L'), C(0x82), C('g'), C('e'), C('r')}},
+        Case{"InCLocale", "e\xcc\x81", {C(0x82)}, End::kWait, kAscii},
+        Case{"CedillaCapital", "C\xcc\xa7", {C(0x80)}},
+        Case{"Diaeresis437", "u\xcc\x88", {C(0x81)}, End::kWait, TerminalEncoding::kUtf8, k437},
+        Case{"Tilde850", "A\xcc\x83", {C(0xC7)}},
+        Case{"Tilde437Lacks", "A\xcc\x83x", {C('A'), C('x')}, End::kWait, TerminalEncoding::kUtf8, k437},
+        Case{"NoSuchLetter", "x\xcc\x81", {C('x')}},
+        Case{"MarkAlone", "\xcc\x81x", {C('x')}},
+        Case{"MarkAfterAKey", "\x1b[A\xcc\x81", {K(kUp)}},
+        Case{"MarkAfterEnter", "e\r\xcc\x81", {C('e'), K(kEnter)}},
+        Case{"MarkAfterADroppedCharacter", "e\xe2\x82\xac\xcc\x81", {C('e')}},
+        Case{"SecondMarkDropped", "e\xcc\x81\xcc\x81", {C(0x82)}},
+        Case{"MarkAfterAccentedLetter", "\xc3\xa9\xcc\x88", {C(0x82)}},
+        Case{"MarkAfterAltLetter", "\x1b" "e\xcc\x81", {K(kAltE)}}),
     CaseName);
 
 // A paste that never ends gives its text at the limit, drops its tail, and
@@ -320,6 +371,72 @@ TEST(Escape, PendingOnlyWhileASequenceIsOpen) {
     parser.Feed("\xa9");
     parser.EscapeTimedOut();  // with nothing pending, nothing happens
     EXPECT_EQ(Drain(parser), (Events{K(kCtrlRight), C(0x82)}));
+}
+
+TEST(Escape, EightBitLocaleWaitsForTheRestOfAUtf8Character) {
+    TerminalInputParser parser({TerminalEncoding::kLatin1, PcCodePageId::k850});
+    parser.Feed("\xc3");
+    EXPECT_TRUE(parser.EscapePending());
+    parser.Feed("\xa9");
+    EXPECT_FALSE(parser.EscapePending());
+    parser.Feed("\xc3");
+    parser.EscapeTimedOut();  // none came: the locale's own character
+    EXPECT_FALSE(parser.EscapePending());
+    EXPECT_EQ(Drain(parser), (Events{C(0x82), C(0xC7)}));
+}
+
+// The composition ends in a letter taken: a mark that comes after it changes
+// nothing already handed on.
+TEST(Composition, OnlyOfALetterStillToBeTaken) {
+    TerminalInputParser parser;
+    parser.Feed("e");
+    EXPECT_EQ(Drain(parser), Events{C('e')});
+    parser.Feed("\xcc\x81" "a\xcc\x80");
+    EXPECT_EQ(Drain(parser), Events{C(0x85)});
+}
+
+// One table serves every code page: each accented letter of 437 and 850 is
+// reachable from its letter and a mark, and the table makes nothing else.
+TEST(Composition, ReachesEveryAccentedLetterOfTheCodePages) {
+    const std::u32string noDecomposition = U"×÷ÆæÐðØøÞþß";
+    std::u32string composable;
+    for (char32_t base = 'A'; base <= 'z'; ++base) {
+        for (char32_t mark = 0x300; mark <= 0x36F; ++mark) {
+            const auto letter = ComposedCharacterOf(base, mark);
+            if (!letter) continue;
+            EXPECT_TRUE(PcByteOf(PcCodePageId::k850, *letter)) << "U+" << std::hex << static_cast<std::uint32_t>(*letter);
+            composable += *letter;
+        }
+    }
+    EXPECT_FALSE(ComposedCharacterOf(U'é', 0x301));
+    EXPECT_FALSE(ComposedCharacterOf('e', 'e'));
+    for (const auto codePage : {PcCodePageId::k437, PcCodePageId::k850}) {
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            const char32_t glyph = PcGlyphOf(codePage, static_cast<std::uint8_t>(byte));
+            if (glyph < 0xC0 || glyph > 0xFF || noDecomposition.find(glyph) != std::u32string::npos) continue;
+            EXPECT_NE(composable.find(glyph), std::u32string::npos)
+                << static_cast<int>(codePage) << " byte " << byte << " cannot be composed";
+        }
+    }
+}
+
+TEST(Utf8Seen, OnceACharacterCameAsUtf8) {
+    struct Seen {
+        std::string_view bytes;
+        TerminalEncoding encoding;
+        bool seen;
+    };
+    for (const auto& [bytes, encoding, seen] : std::vector<Seen>{
+             {"Leger\x1b[A", TerminalEncoding::kAscii, false},
+             {"L\xc3\xa9ger", TerminalEncoding::kAscii, true},
+             {"L\xe9ger", TerminalEncoding::kLatin1, false},
+             {"\xe0\x80\xaf", TerminalEncoding::kLatin1, false},
+             {"\x1b[200~\xc3\xa9\x1b[201~", TerminalEncoding::kAscii, true},
+             {"\xe2\x82\xac", TerminalEncoding::kLatin9, true}}) {
+        TerminalInputParser parser({encoding, PcCodePageId::k850});
+        parser.Feed(bytes);
+        EXPECT_EQ(parser.Utf8Seen(), seen) << Describe(Drain(parser));
+    }
 }
 
 TEST(Escape, TimedOutEscapeBeforeTheNextKeys) {

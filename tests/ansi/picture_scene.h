@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -66,16 +67,40 @@ inline TerminalColour ColourOf(const Scene& scene, int entry, TerminalColours co
     return TerminalColourOf(scene.dac[entry * 3], scene.dac[entry * 3 + 1], scene.dac[entry * 3 + 2], colours);
 }
 
+// A dot's colour by brute force: where the box is smaller than the picture
+// along a side, every pixel whose position scaled to the box falls in the
+// dot counts, and the dot is their mean in 8-bit levels, rounded; where it is
+// not, the one pixel nearest the dot's centre.
+inline TerminalColour DotColour(const Scene& scene, const PictureLayout& layout, int c, int half,
+                                TerminalColours colours) {
+    std::vector<int> xs;
+    std::vector<int> ys;
+    for (int x = 0; x < kWidth; ++x) {
+        if (layout.columns < kWidth ? x * layout.columns / kWidth == c : x == layout.SourceColumn(c)) xs.push_back(x);
+    }
+    for (int y = 0; y < kHeight; ++y) {
+        if (2 * layout.rows < kHeight ? y * 2 * layout.rows / kHeight == half : y == layout.SourceRow(half)) ys.push_back(y);
+    }
+    const auto level = [](std::uint8_t six) { return (six & 63) << 2 | (six & 63) >> 4; };
+    std::array<long, 3> sum{};
+    for (const int y : ys) {
+        for (const int x : xs) {
+            const int entry = scene.picture[static_cast<std::size_t>(y * kWidth + x)];
+            for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += level(scene.dac[entry * 3 + k]);
+        }
+    }
+    const long count = static_cast<long>(xs.size() * ys.size());
+    const auto mean = [&](int k) { return static_cast<std::uint8_t>((sum[static_cast<std::size_t>(k)] + count / 2) / count); };
+    return pc_detail::TerminalColourOfLevels(mean(0), mean(1), mean(2), colours);
+}
+
 // What each terminal cell should show, upper and lower half.
 inline std::pair<TerminalColour, TerminalColour> Expected(const Scene& scene, const PictureLayout& layout, int column, int row,
                                                    TerminalColours colours) {
     const int c = column - layout.left;
     const int r = row - layout.top;
     if (c < 0 || r < 0 || c >= layout.columns || r >= layout.rows) return {kDefault, kDefault};
-    const int x = layout.SourceColumn(c);
-    const auto pixel = [&](int y) { return scene.picture[static_cast<std::size_t>(y * kWidth + x)]; };
-    return {ColourOf(scene, pixel(layout.SourceRow(2 * r)), colours),
-            ColourOf(scene, pixel(layout.SourceRow(2 * r + 1)), colours)};
+    return {DotColour(scene, layout, c, 2 * r, colours), DotColour(scene, layout, c, 2 * r + 1, colours)};
 }
 
 inline ::testing::AssertionResult ShowsScene(const VirtualTerminal& terminal, const Scene& scene, TerminalColours colours) {
@@ -95,16 +120,14 @@ inline ::testing::AssertionResult ShowsScene(const VirtualTerminal& terminal, co
 }
 
 // The picture's corner cells and the blank cells beside them, as the terminal
-// shows them: where the box is, without the writer's own layout.
+// shows them: the box where the caller says it is, its colours as above.
 inline void ExpectPictureBox(const VirtualTerminal& pane, const Scene& scene, TerminalColours colours, int left,
                              int right, int bottom) {
     const int columns = pane.Columns();
     const int rows = pane.Rows();
-    const auto entry = [&](int x, int y) {
-        return ColourOf(scene, scene.picture[static_cast<std::size_t>(y * kWidth + x)], colours);
-    };
-    const auto shows = [&](int column, int row, int x, int upperY, int lowerY) {
-        EXPECT_EQ(pane.At(column, row).Halves(), std::pair(entry(x, upperY), entry(x, lowerY)))
+    const PictureLayout layout = LayoutPicture(columns, rows);
+    const auto shows = [&](int column, int row) {
+        EXPECT_EQ(pane.At(column, row).Halves(), Expected(scene, layout, column, row, colours))
             << columns << "x" << rows << " cell " << column << "," << row;
     };
     const auto blank = [&](int column, int row) {
@@ -113,13 +136,10 @@ inline void ExpectPictureBox(const VirtualTerminal& pane, const Scene& scene, Te
     };
     blank(left - 1, 0);
     blank(right + 1, bottom);
-    if (columns == 80) {
-        shows(left, 0, 2, 2, 6);  // 67x25 cells: pixel columns 2 ... 317, rows 2, 6 ... 194, 198
-        shows(right, bottom, 317, 194, 198);
-    } else {
-        shows(left, 0, 1, 0, 2);  // 160x60 cells: pixel columns 1, 3 ... 319, rows 0, 2 ... 197, 199
-        shows(right, bottom, 319, 197, 199);
-    }
+    ASSERT_EQ(std::tuple(layout.left, layout.left + layout.columns - 1, layout.top + layout.rows - 1),
+              std::tuple(left, right, bottom));
+    shows(left, 0);
+    shows(right, bottom);
 }
 
 }  // namespace ansi_test

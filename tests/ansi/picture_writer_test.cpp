@@ -124,7 +124,8 @@ TEST(PictureWriter, EachCellShowsItsSourcePixel) {
                 }
                 return -1;
             };
-            for (int r = 0; r < layout.rows; r += 7) {
+            // Where dots are means the scene's colours are no entries.
+            for (int r = 0; r < layout.rows && !layout.AveragesColumns() && !layout.AveragesRows(); r += 7) {
                 for (int c = 0; c < layout.columns; c += 5) {
                     const auto [upper, lower] = terminal.At(layout.left + c, layout.top + r).Halves();
                     if (byColumn) {
@@ -144,6 +145,85 @@ TEST(PictureWriter, EachCellShowsItsSourcePixel) {
             }
         }
     }
+}
+
+TEST(PictureLayout, ShapeFromTheCellsPixels) {
+    struct Case {
+        int columns, rows, cellWidth, cellHeight;
+        PictureLayout expected;
+    };
+    const Case cases[] = {
+        {80, 25, 8, 16, {6, 0, 67, 25}},     // twice as tall as wide: as when not known
+        {80, 25, 8, 15, {8, 0, 63, 25}},     // 504 x 375 pixels, not 536 x 375
+        {100, 32, 9, 18, {7, 0, 85, 32}},    // 765 x 576
+        {200, 60, 10, 20, {20, 0, 160, 60}},
+        {80, 25, 10, 10, {}},                // square cells: only the shape is checked
+    };
+    for (const auto& c : cases) {
+        const PictureLayout got = LayoutPicture(c.columns, c.rows, c.cellWidth, c.cellHeight);
+        const double width = got.columns * c.cellWidth;
+        const double height = got.rows * c.cellHeight;
+        EXPECT_NEAR(width / height, 4.0 / 3.0, 0.05) << c.columns << "x" << c.rows;
+        EXPECT_LE(got.columns, c.columns);
+        EXPECT_LE(got.rows, c.rows);
+        if (c.cellHeight != 10) {
+            EXPECT_EQ(got, c.expected) << c.columns << "x" << c.rows;
+        }
+    }
+}
+
+// Smaller than the picture, each dot is the mean of the pixels it covers,
+// against the brute-force mean of the scene helpers, at sizes and cell
+// shapes that cut the picture unevenly.
+TEST(PictureWriter, SmallBoxesShowTheMeanOfTheCoveredPixels) {
+    const Scene scene = PlasmaScene();
+    struct Size {
+        int columns, rows, cellWidth, cellHeight;
+    };
+    for (const auto& size : {Size{80, 25, 0, 0}, Size{100, 32, 9, 18}, Size{37, 11, 7, 15}, Size{330, 60, 0, 0},
+                             Size{200, 120, 0, 0}}) {
+        for (const auto colours : kAllColours) {
+            PictureWriter writer(colours);
+            VirtualTerminal terminal(size.columns, size.rows, colours);
+            terminal.Feed(writer.Frame(scene.Picture(), scene.dac, size.columns, size.rows, size.cellWidth, size.cellHeight));
+            const PictureLayout layout = writer.Layout();
+            ASSERT_EQ(layout, LayoutPicture(size.columns, size.rows, size.cellWidth, size.cellHeight));
+            ASSERT_TRUE(terminal.Errors().empty());
+            int wrong = 0;
+            for (int r = 0; r < layout.rows; ++r) {
+                for (int c = 0; c < layout.columns; ++c) {
+                    const int column = layout.left + c;
+                    const int row = layout.top + r;
+                    if (terminal.At(column, row).Halves() != Expected(scene, layout, column, row, colours)) ++wrong;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << size.columns << "x" << size.rows;
+        }
+    }
+}
+
+// The complaint that led to the means: a one-pixel white frame round a
+// black picture vanished at 80x25. Now every cell of the box's edge is lit.
+TEST(PictureWriter, OnePixelFrameStaysVisibleAt80x25) {
+    Scene scene;
+    scene.SetEntry(15, 63, 63, 63);
+    for (int x = 0; x < kWidth; ++x) scene.Pixel(x, 0) = scene.Pixel(x, kHeight - 1) = 15;
+    for (int y = 0; y < kHeight; ++y) scene.Pixel(0, y) = scene.Pixel(kWidth - 1, y) = 15;
+    PictureWriter writer(TerminalColours::kDirect);
+    VirtualTerminal terminal(80, 25, TerminalColours::kDirect);
+    terminal.Feed(writer.Frame(scene.Picture(), scene.dac, 80, 25));
+    const PictureLayout layout = writer.Layout();
+    const auto lit = [](TerminalColour colour) { return colour != 0 && colour != kDefault; };
+    for (int c = 0; c < layout.columns; ++c) {
+        EXPECT_TRUE(lit(terminal.At(layout.left + c, layout.top).Halves().first)) << c;
+        EXPECT_TRUE(lit(terminal.At(layout.left + c, layout.top + layout.rows - 1).Halves().second)) << c;
+    }
+    for (int r = 0; r < layout.rows; ++r) {
+        EXPECT_TRUE(lit(terminal.At(layout.left, layout.top + r).Halves().first)) << r;
+        EXPECT_TRUE(lit(terminal.At(layout.left + layout.columns - 1, layout.top + r).Halves().second)) << r;
+    }
+    // Inside, black.
+    EXPECT_EQ(terminal.At(layout.left + 10, layout.top + 10).Halves(), std::pair(TerminalColour{0}, TerminalColour{0}));
 }
 
 // ---- Colours ----
@@ -301,8 +381,10 @@ TEST(PictureWriter, ColourCycleTouchesOnlyTheCellsOfItsEntries) {
                         ++changed;
                     }
                 }
-                // Cells rewritten in place of a cursor move are few.
-                EXPECT_GE(changed * 10, static_cast<int>(terminal.Written().size()) * 9);
+                // Cells rewritten in place of a cursor move are few (means
+                // that change less than a step of the terminal's colours
+                // leave more unchanged cells between the changed ones).
+                EXPECT_GE(changed * 3, static_cast<int>(terminal.Written().size()) * 2);
             }
         }
     }

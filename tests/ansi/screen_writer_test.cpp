@@ -348,6 +348,54 @@ TEST(NonUtf8Glyphs, UnsafeLocaleBytesAreNotSent) {
     for (const auto& g : glyphs) EXPECT_EQ(g.bytes.find('\x9b'), std::string::npos);
 }
 
+// A terminal whose keys came as UTF-8 in a C locale: drawn in UTF-8, though
+// the locale knows no widths and no encoding for what lies beyond ASCII.
+TEST(Utf8Glyphs, ReplaceTheLocalesOnceTheKeysShowUtf8) {
+    auto caps = NotUtf8(true);
+    caps.cellWidth = [](char32_t c) { return c < 0x80 ? 1 : -1; };  // wcwidth in a C locale
+    const auto utf8 = pc_ansi::WithUtf8Glyphs(caps);
+    EXPECT_TRUE(utf8.utf8);
+    struct Glyph {
+        std::uint8_t byte;
+        std::string_view bytes;
+    };
+    const auto glyphs = pc_ansi::TerminalGlyphs(&PcGlyphOf, PcCodePageId::k850, utf8);
+    for (const auto& [byte, bytes] : std::vector<Glyph>{{0x82, "\xc3\xa9"}, {0xC9, "\xe2\x95\x94"}, {0xB1, "\xe2\x96\x92"}, {'A', "A"}}) {
+        EXPECT_EQ(Printable(glyphs[byte].bytes), Printable(std::string(bytes))) << int{byte};
+        EXPECT_FALSE(glyphs[byte].acs) << int{byte};
+    }
+    ScreenWriter writer(utf8);
+    Screen s;
+    writer.Update(s.View());
+    s.Put(0, 0, "\xC9\xCD\x82", 0x07);
+    EXPECT_EQ(Printable(writer.Update(s.View())), Printable("\xe2\x95\x94\xe2\x95\x90\xc3\xa9"));
+}
+
+// What others wrote to the terminal (a message, its colours, a hidden
+// cursor) is gone after a repaint: every cell and the cursor drawn anew.
+TEST(Repaint, DrawsEveryCellAndTheCursorOverWhatOthersWrote) {
+    const auto caps = ScreenCaps::Xterm256Color();
+    ScreenWriter writer(caps);
+    vt::Options options;
+    options.autoMargins = caps.autoMargins;
+    options.newlineGlitch = caps.newlineGlitch;
+    options.backColourErase = caps.backColourErase;
+    options.newlineAddsReturn = true;
+    vt::Terminal terminal(options);
+    Screen s;
+    DrawForm(s);
+    s.cursorColumn = 14;
+    s.cursorRow = 8;
+    s.cursorShape = 0x0607;
+    terminal.Feed(writer.Update(s.View()));
+    ExpectShows(terminal, s, caps.colours, 80, 25, writer, "before");
+    terminal.Feed("\x1b[1;31;44m\r\n\r\nBroadcast message from the night shift\r\n\x1b[?25l\x1b[3;9Htape drive free");
+    EXPECT_EQ(writer.Update(s.View()), "") << "only changes are sent until told";
+    writer.Invalidate();
+    terminal.Feed(writer.Update(s.View()));
+    ExpectShows(terminal, s, caps.colours, 80, 25, writer, "after the repaint");
+}
+
 // ---- giving back, and nothing that makes the terminal answer ----
 
 TEST(Leaving, GivesDefaultAttributesAVisibleCursorAndTheUsersStyle) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -211,9 +212,9 @@ TEST(SixelLayout, LargestFourToThreeImageAboveTheLastRow) {
     const Case cases[] = {
         {80, 25, 10, 20, {8, 0, 640, 480, 10, 20}},       // 480 pixel rows above the last text row
         {80, 25, 0, 0, {8, 0, 640, 480, 10, 20}},         // cell size not known
-        {200, 60, 8, 16, {21, 0, 1258, 943, 8, 16}},
+        {200, 60, 8, 16, {40, 7, 960, 720, 8, 16}},       // three image pixels a picture pixel
         {300, 100, 10, 20, {86, 25, 1280, 960, 10, 20}},  // four times the picture at most
-        {40, 10, 9, 18, {8, 0, 216, 162, 9, 18}},
+        {40, 10, 9, 18, {8, 0, 216, 162, 9, 18}},        // less than the picture: scaled down
         {32, 13, 10, 20, {0, 0, 320, 240, 10, 20}},       // every pixel, rows doubled 1 in 5
         {80, 1, 10, 20, {0, 0, 0, 0, 10, 20}},            // no row above the last
         {0, 25, 10, 20, {0, 0, 0, 0, 10, 20}},
@@ -222,6 +223,8 @@ TEST(SixelLayout, LargestFourToThreeImageAboveTheLastRow) {
         EXPECT_EQ(LayoutSixel(c.columns, c.rows, c.cellWidth, c.cellHeight), c.expected)
             << c.columns << "x" << c.rows << " cells of " << c.cellWidth << "x" << c.cellHeight;
     }
+    const SixelLayout doubled = LayoutSixel(80, 25, 10, 20);
+    for (int x = 0; x < doubled.width; ++x) EXPECT_EQ(doubled.SourceColumn(x), x / 2);
     const SixelLayout exact = LayoutSixel(32, 13, 10, 20);
     for (int x = 0; x < kWidth; ++x) EXPECT_EQ(exact.SourceColumn(x), x);
     std::vector<int> rows;
@@ -287,6 +290,51 @@ TEST(SixelWriter, ResizeAndForgetDrawTheWholeImage) {
     screen.Feed(writer.Frame(scene.Picture(), scene.dac, 120, 40, 8, 16));
     EXPECT_TRUE(ShowsScene(screen, scene, writer.Layout()));
     EXPECT_EQ(writer.Frame(scene.Picture(), scene.dac, 1, 1, 8, 16), "\x1b[0m\x1b[?25l\x1b[2J");
+}
+
+TEST(SixelWriter, RegistersAreTheDacEntriesOneToOne) {
+    Scene scene = PlasmaScene();
+    scene.SetEntry(200, 1, 2, 3);
+    scene.SetEntry(201, 1, 2, 3);  // the same colour as 200: drawn with 200's register
+    SixelPictureWriter writer;
+    const std::string bytes = writer.Frame(scene.Picture(), scene.dac, 80, 25, 10, 20);
+    int defined = 0;
+    for (std::size_t at = bytes.find('#'); at != std::string::npos; at = bytes.find('#', at + 1)) {
+        const std::size_t semicolon = bytes.find_first_not_of("0123456789", at + 1);
+        if (bytes[semicolon] != ';') continue;  // a register chosen, not defined
+        const int reg = std::stoi(bytes.substr(at + 1, semicolon - at - 1));
+        Rgb rgb{};
+        std::sscanf(bytes.c_str() + semicolon, ";2;%d;%d;%d", &rgb[0], &rgb[1], &rgb[2]);
+        EXPECT_EQ(rgb, Expected(scene, reg)) << "register " << reg;
+        EXPECT_NE(reg, 201);
+        ++defined;
+    }
+    EXPECT_GT(defined, 200);
+    EXPECT_LE(defined, 256);
+}
+
+TEST(SixelWriter, OnlyTheRowsOfCellsThatChangedAreSent) {
+    Scene scene = PlasmaScene();
+    SixelPictureWriter writer;
+    SixelScreen screen(80, 25, 10, 20);
+    screen.Feed(writer.Frame(scene.Picture(), scene.dac, 80, 25, 10, 20));
+    for (int x = 0; x < kWidth; ++x) {
+        scene.Pixel(x, 5) = static_cast<std::uint8_t>(scene.Pixel(x, 5) ^ 0x40);
+        scene.Pixel(x, 150) = static_cast<std::uint8_t>(scene.Pixel(x, 150) ^ 0x40);
+    }
+    const std::string bytes = writer.Frame(scene.Picture(), scene.dac, 80, 25, 10, 20);
+    screen.Feed(bytes);
+    EXPECT_TRUE(ShowsScene(screen, scene, writer.Layout()));
+    // Two images of one row of cells each (picture rows 5 and 150 at image
+    // rows 12 and 360: cell rows 0 and 18), nothing between them.
+    std::vector<std::string> images;
+    for (std::size_t at = bytes.find("\x1bP"); at != std::string::npos; at = bytes.find("\x1bP", at + 1)) {
+        const std::size_t size = bytes.find('"', at);
+        images.push_back(bytes.substr(size, bytes.find('#', size) - size));
+    }
+    EXPECT_EQ(images, (std::vector<std::string>{"\"1;1;640;20", "\"1;1;640;20"}));
+    EXPECT_NE(bytes.find("\x1b[1;9H\x1bP"), std::string::npos);
+    EXPECT_NE(bytes.find("\x1b[19;9H\x1bP"), std::string::npos);
 }
 
 }  // namespace

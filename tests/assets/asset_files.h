@@ -60,6 +60,15 @@ inline Bytes FontFile(std::uint16_t w, std::uint16_t h, std::uint16_t n, std::ui
     font.glyphDataFile = {0xDE, 0xAD, 0xBE, 0xEF};
     const auto header = GfxFontRecordToBytes(font);
     Bytes file(header.begin(), header.end());
-    for (std::uint32_t i = 0; i < std::uint32_t{w} * h * n; ++i) file.push_back(static_cast<std::uint8_t>(i * 7 + seed));
+    for (std::uint64_t i = 0; i < std::uint64_t{w} * h * n; ++i) file.push_back(static_cast<std::uint8_t>(i * 7 + seed));
+    return file;
+}
+
+// A font header whose W * H * N (6201 * 9235 * 75) passes 2^32 and wraps, in
+// 32 bits, to 329: followed by exactly those 329 bytes, it looked whole.
+inline Bytes WrappedSizeFont() {
+    Bytes file = FontFile(6201, 9235, 0);
+    GfxWriteWord(file, FONT_GLYPH_COUNT_OFFSET, 75);
+    file.resize(FONT_RECORD_SIZE + 329, 0x0F);
     return file;
 }

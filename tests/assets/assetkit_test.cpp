@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "assets/loaders.h"
+#include "assets/loaders_core.h"
 #include "assets/pack.h"
-#include "assets/unpack.h"
+#include "assets/unpack_core.h"
 #include "assets/unpacker.h"
 #include "support/scratch_directory.h"
 #include "tests/assets/asset_files.h"
@@ -244,6 +244,16 @@ TEST_F(AssetKitTest, InspectChecksEveryRuleAndDrawsTheSheet) {
     EXPECT_EQ(cut.status, 1);
     EXPECT_NE(cut.out.find("BROKEN  the file holds the whole glyph block: 1199 of 1200 bytes"), std::string::npos)
         << cut.out;
+}
+
+TEST_F(AssetKitTest, InspectGivesAWrappedFontSizeInFull) {
+    WriteBytes(P("wrapped.fnt"), WrappedSizeFont());
+    const KitRun run = Kit("inspect --as font " + P("wrapped.fnt"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("glyph block    4294967625 bytes at offset 94"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("BROKEN  the glyph block is at most 65535 bytes: 4294967625 bytes"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Some rules are broken."), std::string::npos);
 }
 
 TEST_F(AssetKitTest, HelpAndUsage) {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "assets/asset_loaders.h"
+#include "assets/loaders.h"
 #include "assets/pack.h"
 #include "gfx/gfx.h"
 #include "platform/pc_headless.h"
@@ -124,6 +124,7 @@ TEST_F(FatalStop, EndsTheProgramWithItsLinesInTextModeAndStatusOne) {
     const auto shortBlock = Write("block.fnt", block);
     const auto zeroFont = Write("zero.fnt", FontFile(8, 8, 0));
     const auto hugeFont = Write("huge.fnt", FontFile(256, 256, 1));
+    const auto wrappedFont = Write("wrapped.fnt", WrappedSizeFont());
     const auto twoFonts = [&] {
         Bytes file = FontFile(2, 3, 4);
         Append(file, FontFile(8, 0, 75));
@@ -155,6 +156,9 @@ TEST_F(FatalStop, EndsTheProgramWithItsLinesInTextModeAndStatusOne) {
         {{"font", twoFonts, std::to_string(94 + 2 * 3 * 4), "0"}, "\nOut of memory loading " + twoFonts},
         {{"font", hugeFont},
          "\n The font in " + hugeFont + " has 65536 bytes of glyphs, more than the 65535 a block holds"
+         "\n Exiting program..."},
+        {{"font", wrappedFont},
+         "\n The font in " + wrappedFont + " has 4294967625 bytes of glyphs, more than the 65535 a block holds"
          "\n Exiting program..."},
         {{"packed", missingPacked, "0", "0"}, kDecompressFailed},
         {{"packed", headerPacked, "0", "0"},
@@ -221,6 +225,33 @@ TEST_F(FatalStop, LeavesGraphicsModeFirst) {
     const auto calls = PcHeadlessBiosVideoCalls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), (PcBiosVideoCall{PcBiosVideoCall::Kind::kSetMode, 3}));
+}
+
+// A header whose size wraps in 32 bits is refused before anything is drawn
+// with it; were it taken, drawing its glyphs would read far past its block
+// (under AddressSanitizer, a report; without, as a rule, a crash).
+TEST_F(FatalStop, WrappedSizeFontIsRefusedBeforeItIsDrawn) {
+    const auto path = Write("wrapped.fnt", WrappedSizeFont());
+    PcHeadlessStart();
+    GfxResetState();
+    GfxEnterGraphics();
+    ::testing::internal::CaptureStdout();
+    int status = -1;
+    FontRecord font;
+    try {
+        GfxLoadFont(path.c_str(), &font);
+        std::string every(GFX_GLYPH_CHARACTERS.begin(), GFX_GLYPH_CHARACTERS.end());
+        GfxDrawText(0, 0, every.c_str(), &font);
+        PcFarFree(font.glyphData);
+        ADD_FAILURE() << "the font was loaded";
+    } catch (const PcExitRequested& exit) {
+        status = exit.status;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "\n The font in " + path + " has 4294967625 bytes of glyphs, more than the 65535 a block holds"
+              "\n Exiting program...");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(PcBiosVideoMode(), PC_MODE_TEXT);
 }
 
 // A null argument is refused, not followed.

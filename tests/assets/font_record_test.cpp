@@ -27,6 +27,14 @@ TEST(FontRecord, BlockSizeDoesNotWrap) {
     font.glyphHeight = 2;
     font.glyphCount = 3;
     EXPECT_EQ(GfxFontBlockSize(font), 0xFFFFu * 6);
+    // Past 32 bits: the wide size is exact, the loaded-font size never wraps small.
+    font.glyphHeight = 9235;
+    font.glyphWidth = 6201;
+    font.glyphCount = 75;
+    EXPECT_EQ(GfxFontBlockBytes(font), 4'294'967'625u);
+    EXPECT_EQ(GfxFontBlockSize(font), UINT32_MAX);
+    font.glyphWidth = font.glyphHeight = font.glyphCount = 0xFFFF;
+    EXPECT_EQ(GfxFontBlockBytes(font), 281'462'092'005'375u);
 }
 
 TEST(FontRecord, FarAddressBytesAreOffsetWordThenSegmentWord) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/asset_loaders.h"
+#include "assets/loaders.h"
 #include "platform/pc.h"
 #include "platform/pc_start.h"
 

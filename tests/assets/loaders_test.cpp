@@ -5,10 +5,10 @@
 #include <regex>
 #include <string>
 
-#include "assets/asset_loaders.h"
 #include "assets/loaders.h"
+#include "assets/loaders_core.h"
 #include "assets/pack.h"
-#include "assets/unpack.h"
+#include "assets/unpack_core.h"
 #include "platform/pc_headless.h"
 #include "support/scratch_directory.h"
 #include "tests/assets/asset_files.h"
@@ -150,13 +150,26 @@ TEST_F(LoaderCoreTest, FontFaultsStopWithTheirLines) {
         EXPECT_EQ(stop->status, 1);
         EXPECT_THAT(stop->lines, ElementsAre("\nOut of memory loading " + path));
     }
-    Bytes huge = FontFile(256, 256, 1);
-    const auto hugePath = Write("huge.fnt", huge);
-    const auto stop = GfxLoadFontCore(hugePath.c_str(), font, std::nullopt);
-    ASSERT_TRUE(stop);
-    EXPECT_THAT(stop->lines, ElementsAre("\n The font in " + hugePath +
-                                             " has 65536 bytes of glyphs, more than the 65535 a block holds",
-                                         "\n Exiting program..."));
+    // Each refused with its true size, whether or not it passes 32 bits.
+    struct Oversized {
+        std::uint16_t w, h, n;
+        const char* size;
+    };
+    for (const Oversized& c : {Oversized{256, 256, 1, "65536"}, Oversized{0x8000, 0x8000, 4, "4294967296"},
+                               Oversized{6201, 9235, 75, "4294967625"},  // 329 bytes in 32 bits
+                               Oversized{0xFFFF, 0xFFFF, 0xFFFF, "281462092005375"}}) {
+        // Only the header: a glyph block this large is never read.
+        Bytes header = FontFile(c.w, c.h, 0);
+        GfxWriteWord(header, FONT_GLYPH_COUNT_OFFSET, c.n);
+        Append(header, Bytes(329, 1));
+        const auto hugePath = Write("huge.fnt", header);
+        const auto stop = GfxLoadFontCore(hugePath.c_str(), font, std::nullopt);
+        ASSERT_TRUE(stop) << c.size;
+        EXPECT_THAT(stop->lines, ElementsAre("\n The font in " + hugePath + " has " + c.size +
+                                                 " bytes of glyphs, more than the 65535 a block holds",
+                                             "\n Exiting program..."));
+        EXPECT_EQ(font.glyphData, nullptr);
+    }
 }
 
 TEST_F(LoaderCoreTest, FontOutOfFarMemory) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "assets/pack.h"
-#include "assets/unpack.h"
+#include "assets/unpack_core.h"
 #include "tests/assets/asset_files.h"
 
 namespace {

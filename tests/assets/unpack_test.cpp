@@ -5,7 +5,7 @@
 #include <string>
 
 #include "assets/pack.h"
-#include "assets/unpack.h"
+#include "assets/unpack_core.h"
 #include "assets/unpacker.h"
 #include "support/scratch_directory.h"
 #include "tests/assets/asset_files.h"

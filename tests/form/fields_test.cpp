@@ -103,4 +103,28 @@ TEST_F(Fields, EditingAnOutOfRangeFieldOnlyRedraws) {
     EXPECT_EQ(PcHeadlessKeysLeft(), 0u);
 }
 
+TEST(FieldHint, SaysWhatTheFieldTakes) {
+    struct Case {
+        int field;
+        std::uint8_t refused;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {3, 'a', " How Old You Are takes digits only"},
+        {9, ' ', " How Many You Can Make / Month takes digits only"},
+        {12, 'x', " Your Voice Number takes digits and / * - + . only"},
+        {1, '[', " Your Alias takes none of \" [ \\ ] ^ ` { } ~"},
+        {13, '~', " Country takes none of \" [ \\ ] ^ ` { } ~"},
+        {2, 0x9A, " Your Real Name takes, beyond plain letters, only \x82\x85\x87\x8A\x97\x9C\xE6\xF5\xF8\xFC\xFD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FieldHint(FIELD_TABLE[static_cast<std::size_t>(c.field - 1)], c.refused), c.hint) << c.field;
+    }
+    for (const auto& field : FIELD_TABLE) {
+        for (const std::uint8_t refused : {std::uint8_t{'a'}, std::uint8_t{'['}, std::uint8_t{0xE1}}) {
+            EXPECT_LE(FieldHint(field, refused).size(), 80u) << field.label;
+        }
+    }
+}
+
 }  // namespace

@@ -50,8 +50,28 @@ for arguments in "--codepage 1252" "--codepage=1252" "--codepage" "--codepage=" 
     [[ ! -s "$out" ]] || fail "$arguments: wrote to standard output"
     grep -qF "use 437 or 850" "$err" || fail "$arguments: no message saying which code pages there are"
 done
-run 2 "CF_CODEPAGE=1252" CF_CODEPAGE=1252 -- --help-me
+run 2 "CF_CODEPAGE=1252" CF_CODEPAGE=1252 -- ignored-word
 grep -qF "CF_CODEPAGE: '1252'" "$err" || fail "CF_CODEPAGE=1252: the message does not name the setting"
+
+# An unknown option is named, with the way to the help, before the terminal
+# is touched; a lone "-" is an argument like any other, and so ignored.
+for arguments in "--code-page 437" "-x" "--helpme" "--codepage437" "Zorro --versions"; do
+    # shellcheck disable=SC2086
+    run 2 "$arguments" -- $arguments
+    [[ ! -s "$out" ]] || fail "$arguments: wrote to standard output"
+    option=""
+    for word in $arguments; do [[ $word == -* ]] && { option=$word; break; }; done
+    [[ $(head -n 1 "$err") == "composer-form: unknown option '$option'" ]] || fail "$arguments: said '$(head -n 1 "$err")'"
+    grep -qF "composer-form --help" "$err" || fail "$arguments: no pointer to --help"
+done
+run 0 "a lone dash" -- - --version
+[[ $(cat "$out") == "composer-form $version" ]] || fail "a lone dash stopped --version"
+
+# What the program says on its own carries its name, the terminal's refusal too.
+TERM=dumb "$program" </dev/null >"$out" 2>"$err"
+grep -qE "^composer-form: Cannot use the terminal" "$err" || fail "terminal refusal without the program's name: $(cat "$err")"
+CF_BACKEND=sideways "$program" </dev/null >"$out" 2>"$err"
+grep -qE "^composer-form: CF_BACKEND=sideways is not known" "$err" || fail "setting refusal without the program's name: $(cat "$err")"
 
 if ((failures)); then
     echo "$failures check(s) failed" >&2

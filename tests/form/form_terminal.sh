@@ -112,10 +112,14 @@ keys S
 wait_for "ERROR : Cannot save! You MUST fill in an alias in order save the file" || fail "no missing-alias message"
 expect_current "Your Alias:" "How Old You Are:"
 [[ ! -s "$dir/status" ]] || fail "S without an alias ended the form"
-keys Enter; type_text "   "; keys Enter; settle  # blanks only are no alias either
+# The alias is open for typing, the reason still showing.
+wait_for "Enter keeps" || fail "the alias was not opened after the refusal"
+expect_on_screen "ERROR : Cannot save!" "while the alias is open"
+type_text "   "; keys Enter; settle  # blanks only are no alias either
 keys S; settle
 wait_for "ERROR : Cannot save!" || fail "blanks accepted as an alias"
-keys Enter; type_text " Mr  Kip "; keys Enter; settle
+wait_for "Enter keeps" || fail "the alias was not opened again"
+type_text " Mr  Kip "; keys Enter; settle
 wait_for -n "ERROR : Cannot save!" || fail "the missing-alias message stayed after a redraw"
 keys s
 wait_for "Saved your data in MrKip.frm" || fail "no save after the alias was given"

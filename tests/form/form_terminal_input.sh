@@ -31,7 +31,7 @@ tm set-buffer -- $'Kest\nrel'
 keys Enter; settle
 tm paste-buffer -p -t form; settle
 keys Enter; settle
-expect_on_screen "Your Alias: Kestrel" "pasted alias, its line break dropped"
+expect_on_screen "Your Alias: Kest rel" "pasted alias, its line break a blank"
 # On the form itself a paste of S is no command.
 tm set-buffer -- "S"
 tm paste-buffer -p -t form; settle

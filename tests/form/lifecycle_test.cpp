@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -13,6 +15,8 @@ const std::string kF1("\0\x3B", 2);
 const std::string kHome("\0\x47", 2);
 const std::string kQuitPrompt = " !!! ARE YOU SURE YOU WANT TO QUIT WITHOUT SAVE !!!   [y/N] ?";
 const std::string kNoAlias = "ERROR : Cannot save! You MUST fill in an alias in order save the file";
+const std::string kNotTaken = " To answer this question, press Enter first; S alone saves and leaves ";
+const std::string kEditingLegendStart = " Enter keeps  Esc old answer  Ins insert/overwrite";
 
 class Lifecycle : public FormTest {
 protected:
@@ -177,7 +181,7 @@ TEST_F(Lifecycle, ConfirmingTheQuitEndsWithoutAFile) {
         PcHeadlessStart();
         SetValue(1, "Zorro");
         const std::string out = Run(std::string("\x1B") + yes, 1);
-        EXPECT_EQ(out, "\n" + Closing() + "\n");
+        EXPECT_EQ(out, "\n" + Closing() + "\nNothing was saved: you left without saving.\n");
         EXPECT_EQ(saveOnExit, 0);
         EXPECT_TRUE(Files().empty());
     }
@@ -201,24 +205,24 @@ TEST_F(Lifecycle, TheEndGivesEverythingBackInOrder) {
     EXPECT_EQ(Files(), std::set<std::string>{"Zorro.frm"});
 }
 
-TEST_F(Lifecycle, SWithoutAnAliasKeepsTheFormAndSaysWhy) {
+TEST_F(Lifecycle, SWithoutAnAliasSaysWhyAndOpensTheAlias) {
     for (const char* alias : {"", "   "}) {
         SCOPED_TRACE(std::string("alias '") + alias + "'");
         ResetFormProgram();
         PcHeadlessStart();
         SetValue(1, alias);
         SetValue(2, "Diego");
-        Drive(kDown + kDown + kDown + "s");
+        // The script runs dry while the alias waits for its answer: the screen as the applicant sees it.
+        EXPECT_THROW(Drive(kDown + kDown + kDown + "s"), PcKeyScriptExhausted);
         EXPECT_EQ(formRunning, 1);
         EXPECT_EQ(currentField, 1);
         ExpectCurrentLabel(1);
         EXPECT_EQ(ScreenText(0, 23, static_cast<int>(kNoAlias.size())), kNoAlias);
         for (int column = 0; column < static_cast<int>(kNoAlias.size()); ++column) EXPECT_EQ(AttrAt(column, 23), 0x0C);
         EXPECT_EQ(PageChar(workPage, 0, 23), PlainFormBackground()[23 * 160]);
-        EXPECT_EQ(KQ_Foreground, 7);  // ready for the editor
-        EXPECT_EQ(KQ_Background, 0);
-        More(kDown);
-        ExpectRow23IsBackground();
+        EXPECT_EQ(ScreenText(1, 22, static_cast<int>(kEditingLegendStart.size())), kEditingLegendStart);
+        const auto typedAt = static_cast<std::uint8_t>(FIELD_TABLE[0].valueColumn + std::strlen(alias));
+        EXPECT_EQ(PcHeadlessCursorPos(), (PcCursorPos{typedAt, 8})) << "the editor waits in the alias";
         EXPECT_STREQ(FieldValue(2), "Diego");
         EXPECT_TRUE(Files().empty());
     }
@@ -276,6 +280,133 @@ TEST_F(Lifecycle, AnAliasTypedAfterTheRefusalSaves) {
     const std::string out = Run("S\rZorro\rS");
     EXPECT_EQ(out, "\n" + Closing() + "\nSaved your data in Zorro.frm");
     EXPECT_EQ(std::filesystem::file_size("Zorro.frm"), 412u);
+}
+
+// Letters typed on the form without Enter first: nothing is taken, nothing
+// saved, and the form says how to answer.
+TEST_F(Lifecycle, TypingOnTheFormSavesNothing) {
+    struct Case {
+        const char* what;
+        std::string keys;
+    };
+    const Case cases[] = {
+        {"a name with an s inside", kDown + "Jesus Garcia"},
+        {"an S that begins a word", "Sam"},
+        {"an s right after a letter", "xs"},
+        {"a paste the terminal did not mark", kDown + "Kestrel Wave, Brassmoth and Sons"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetFormProgram();
+        PcHeadlessStart();
+        SetValue(1, "Zorro");
+        Drive(c.keys);
+        EXPECT_EQ(formRunning, 1);
+        EXPECT_EQ(saveOnExit, 1);
+        EXPECT_TRUE(Files().empty());
+        EXPECT_STREQ(FieldValue(2), "");
+        EXPECT_EQ(ScreenText(0, 23, static_cast<int>(kNotTaken.size())), kNotTaken);
+        EXPECT_EQ(PageChar(workPage, 0, 23), PlainFormBackground()[23 * 160]) << "said on the screen only";
+    }
+}
+
+TEST_F(Lifecycle, AnSAloneAfterTypingSavesTheAnswersTypedBefore) {
+    SetValue(1, "Zorro");
+    SetValue(3, "27");
+    Drive(kDown + "Jesus Garcia");
+    More("S");  // still part of the typing
+    EXPECT_EQ(formRunning, 1);
+    PcDelay(999);
+    More("S");  // the S before was typing too: a second later is still too soon
+    EXPECT_EQ(formRunning, 1);
+    EXPECT_TRUE(Files().empty());
+    PcDelay(1000);
+    More("S");
+    EXPECT_EQ(formRunning, 0);
+    EXPECT_EQ(Output([] { EndForm(); }), "\n" + Closing() + "\nSaved your data in Zorro.frm");
+    EXPECT_EQ(std::filesystem::file_size("Zorro.frm"), 412u);
+}
+
+TEST_F(Lifecycle, TheHintGoesAtTheNextKeyTheFormActsOn) {
+    for (const std::string& acted : {kDown, kUp}) {
+        ResetFormProgram();
+        PcHeadlessStart();
+        Drive("q");
+        EXPECT_EQ(ScreenText(0, 23, static_cast<int>(kNotTaken.size())), kNotTaken);
+        More(kLeft + kF1);  // keys the form does nothing with leave it
+        EXPECT_EQ(ScreenText(0, 23, static_cast<int>(kNotTaken.size())), kNotTaken);
+        More(acted);
+        ExpectRow23IsBackground();
+    }
+    ResetFormProgram();
+    PcHeadlessStart();
+    EXPECT_THROW(Drive("q\r"), PcKeyScriptExhausted);  // an answer opened: the hint goes with it
+    ExpectRow23IsBackground();
+}
+
+TEST_F(Lifecycle, AnOpenAnswerShowsTheEditingKeysAndTheFormsComeBack) {
+    const auto background = PlainFormBackground();
+    EXPECT_THROW(Drive("\r"), PcKeyScriptExhausted);
+    EXPECT_EQ(ScreenText(1, 22, static_cast<int>(kEditingLegendStart.size())), kEditingLegendStart);
+    EXPECT_EQ(AttrAt(2, 22), 0x1E) << "key names in yellow";
+    EXPECT_EQ(AttrAt(8, 22), 0x17) << "what they do in grey";
+    EXPECT_EQ(CharAt(0, 22), background[22 * 160]) << "the frame stays";
+    EXPECT_EQ(CharAt(79, 22), background[22 * 160 + 79 * 2]);
+
+    ResetFormProgram();
+    PcHeadlessStart();
+    Drive("\rZorro\r");
+    for (int column = 0; column < 80; ++column) {
+        EXPECT_EQ(CharAt(column, 22), background[22 * 160 + column * 2]) << column;
+        EXPECT_EQ(AttrAt(column, 22), background[22 * 160 + column * 2 + 1]) << column;
+    }
+}
+
+TEST_F(Lifecycle, ACharacterTheFieldRefusesIsExplainedUntilAKeyIsTaken) {
+    const std::string age = " How Old You Are takes digits only";
+    EXPECT_THROW(Drive(kDown + kDown + "\r2a"), PcKeyScriptExhausted);
+    EXPECT_EQ(ScreenText(0, 23, static_cast<int>(age.size())), age);
+    for (int column = 0; column < static_cast<int>(age.size()); ++column) EXPECT_EQ(AttrAt(column, 23), 0x0C);
+
+    ResetFormProgram();
+    PcHeadlessStart();
+    EXPECT_THROW(Drive(kDown + kDown + "\r2a7"), PcKeyScriptExhausted);
+    ExpectRow23IsBackground();
+    EXPECT_EQ(ScreenText(FIELD_TABLE[2].valueColumn, FIELD_TABLE[2].valueRow, 2), "27");
+}
+
+TEST_F(Lifecycle, AFullDiskKeepsTheFormTheAnswersAndTheEarlierForm) {
+    std::ofstream("Zorro.frm", std::ios::binary) << "an older form";
+    SetFormFileWriter([](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    });
+    SetValue(1, "Zorro");
+    SetValue(2, "Diego");
+    Drive(kDown + "S");
+    ExpectRefusal("ERROR : Cannot save ./Zorro.frm: No space left on device");
+    EXPECT_STREQ(FieldValue(2), "Diego");
+    EXPECT_EQ(Files(), std::set<std::string>{"Zorro.frm"}) << "no temporary file left";
+    EXPECT_EQ(std::filesystem::file_size("Zorro.frm"), 13u);
+
+    SetFormFileWriter(nullptr);  // room made
+    More("S");
+    EXPECT_EQ(formRunning, 0);
+    EXPECT_EQ(Output([] { EndForm(); }), "\n" + Closing() + "\nSaved your data in Zorro.frm");
+    EXPECT_EQ(std::filesystem::file_size("Zorro.frm"), 412u);
+}
+
+TEST_F(Lifecycle, TheHiddenCursorRestsOnTheCurrentQuestion) {
+    for (const auto& [keys, current] : {std::pair{std::string(), 1}, std::pair{kDown, 2}, std::pair{kUp, 16},
+                                        std::pair{"\rZorro\r" + kDown + kDown, 3}}) {
+        SCOPED_TRACE(current);
+        ResetFormProgram();
+        PcHeadlessStart();
+        Drive(keys);
+        const auto& field = FIELD_TABLE[static_cast<std::size_t>(current - 1)];
+        EXPECT_EQ(PcHeadlessCursorPos(), (PcCursorPos{static_cast<std::uint8_t>(field.labelColumn),
+                                                      static_cast<std::uint8_t>(field.labelRow)}));
+    }
 }
 
 }  // namespace

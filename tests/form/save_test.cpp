@@ -71,8 +71,8 @@ const SaveCase kSaveCases[] = {
     {"a long alias names the file by its first 8", {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde"}, "ABCDEFGH.frm"},
     {"blanks do not count toward the 8", {"  a b c d e f g h i j"}, "abcdefgh.frm"},
     {"empty answers are slots of NULs", {"Solo"}, "Solo.frm"},
-    {"a slash cannot leave the directory", {"../up/x"}, ".._up_x.frm"},
-    {"dots alone are a name like any other", {".."}, "...frm"},
+    {"a slash cannot leave the directory", {"../up/x"}, "_._up_x.frm"},
+    {"a leading dot cannot hide the file", {".."}, "_..frm"},
     {"code page letters become UTF-8", {"Zo\x82"}, "Zoé.frm"},
     {"the 8 count characters, not bytes", {"\x82\x85\x87\x8A\x97\x9C\xE6\xF8\xFD"}, "éàçèù£µ°.frm"},
     {"the alias in the file keeps its code page bytes", {"\x9C" "5 \xFD", "Am\x82lie"}, "£5².frm"},
@@ -90,6 +90,20 @@ TEST_F(Save, WritesTheFormFileByteForByte) {
         EXPECT_EQ(Files(), std::set<std::string>{c.fileName});  // no temporary left behind
         std::filesystem::remove(c.fileName);
     }
+}
+
+TEST(FormFileName, NoCharacterAShellTripsOnStaysInTheName) {
+    struct Case {
+        const char* alias;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"-rf", "_rf.frm"},         {"*", "_.frm"},          {"<>|:?", "_____.frm"},
+        {".", "_.frm"},             {" .hidden", "_hidden.frm"}, {"a\"b\\c", "a_b_c.frm"},
+        {"a-b.c", "a-b.c.frm"},     {"--x", "_-x.frm"},      {"Zorro", "Zorro.frm"},
+        {"*?<>|:/\\x", "________.frm"}, {"  - x", "_x.frm"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormFileNameFor(c.alias), c.name) << c.alias;
 }
 
 TEST_F(Save, FileSizesFollowTheAliasLength) {

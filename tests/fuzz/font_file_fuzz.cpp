@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "assets/font_file.h"
-#include "assets/loaders.h"
+#include "assets/font_file_core.h"
+#include "assets/loaders_core.h"
 #include "tests/fuzz/fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

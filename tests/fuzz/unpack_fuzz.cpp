@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "assets/pack.h"
-#include "assets/unpack.h"
-#include "assets/unpack_file.h"
+#include "assets/unpack_core.h"
+#include "assets/unpack_file_core.h"
 #include "tests/fuzz/fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

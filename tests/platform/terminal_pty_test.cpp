@@ -243,8 +243,15 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"KeypadSigns", {"\x1bOk\x1bOm\x1bOj\x1bOo", "q"}, false, " 2B 2D 2A 2F"},
         TypedCase{"MouseDropped", {"\x1b[M !!\x1b[<0;12;5M", "q"}, false, ""},
         TypedCase{"PasteOutsideAField", {"\x1b[200~Sy\x1b[201~", "q"}, false, ""},
-        TypedCase{"PasteIntoAField", {"\x1b[200~Zo\r\nrro\x1b[201~", "q"}, true, " 5A 6F 72 72 6F"},
-        TypedCase{"Latin1LetterInUtf8", {"\xc3\xa9", "q"}, false, " 82"}),
+        TypedCase{"PasteIntoAField", {"\x1b[200~Zo\r\nrro\x1b[201~", "q"}, true, " 5A 6F 20 72 72 6F"},
+        TypedCase{"Latin1LetterInUtf8", {"\xc3\xa9", "q"}, false, " 82"},
+        // Ctrl-L repaints and reaches no program.
+        TypedCase{"CtrlLStaysWithTheTerminal", {"a\x0c" "b", "q"}, false, " 61 62"},
+        // Tabs among letters of one burst are a paste the terminal did not
+        // bracket: one blank in a field; a tab typed alone stays a tab.
+        TypedCase{"TabsInAPlainPasteAreABlank", {"Ni\t\tOwl", "q"}, true, " 4E 69 20 4F 77 6C"},
+        TypedCase{"TabTypedAloneInAField", {"\t", "q"}, true, " 09"},
+        TypedCase{"TabsInABurstOnTheForm", {"a\tb", "q"}, false, " 61 09 62"}),
     [](const ::testing::TestParamInfo<TypedCase>& param) { return std::string(param.param.name); });
 
 TEST(TerminalOnPty, CodePageChangeRedrawsTheGlyphs) {

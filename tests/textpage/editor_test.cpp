@@ -223,4 +223,39 @@ TEST_F(Editor, NegativeMaxLengthTakesNothingAndKeepsTheBuffer) {
     ExpectBufferBounds("abc", 0);
 }
 
+// What the editor tells its caller about refused characters: a log of
+// "r<byte>" for each refusal and "t" for the first key taken after one.
+std::string g_notices;
+
+TEST_F(Editor, TellsARefusedCharacterAndTheNextKeyTaken) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* notices;
+    };
+    const Case cases[] = {
+        {"nothing refused, nothing told", "ab\r", ""},
+        {"a refusal, then a letter taken", "a[b\r", "r[t"},
+        {"two refusals before a key is taken", "a[]b\r", "r[r]t"},
+        {"a cursor key is taken", "a~" + kLeft + "\r", "r~t"},
+        {"Enter after a refusal is taken", "a~\r", "r~t"},
+        {"a code page letter the set lacks", "a\x9A\r", "r\x9At"},
+        {"control keys and Delete are not characters", "a\t\x7F\x01\r", ""},
+        {"an extended key the editor ignores is not taken", "a{" + kUp + kF1 + "\r", "r{t"},
+    };
+    KQ_SetEditNotices({[](std::uint8_t c) { (g_notices += 'r') += static_cast<char>(c); }, [] { g_notices += 't'; }});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_notices.clear();
+        PcHeadlessFeedKeys(c.keys);
+        KQ_EditField(8, kLetters, Load(""));
+        EXPECT_EQ(g_notices, c.notices);
+    }
+    KQ_SetEditNotices({});
+    g_notices.clear();
+    PcHeadlessFeedKeys("a[\r");
+    KQ_EditField(8, kLetters, Load(""));  // no one to tell: nothing happens
+    EXPECT_STREQ(buffer_.data(), "a");
+}
+
 }  // namespace

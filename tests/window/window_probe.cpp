@@ -122,14 +122,24 @@ void FadeIn(const std::array<std::uint8_t, PC_DAC_SIZE>& palette) {
     std::exit(130);
 }
 
+class ShownByTheProbe final : public pc_detail::PictureDisplay {
+public:
+    void ShowPicture() override {}
+    void HidePicture() override {}
+};
+
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options options = Parse(argc, argv);
-    // A PC with the machine's own clock and nothing else: the window is all it shows.
-    pc_detail::InstallBackend(std::make_unique<pc_detail::Backend>(pc_detail::Backend::Parts{}));
+    // A PC with the machine's own clock and nothing else: the window opened
+    // here is all it shows, so its picture display only lets mode 19 be set.
+    pc_detail::Backend::Parts parts;
+    parts.picture = std::make_unique<ShownByTheProbe>();
+    pc_detail::InstallBackend(std::make_unique<pc_detail::Backend>(std::move(parts)));
+    PcBiosSetMode(PC_MODE_PICTURE);
     g_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
     // The picture is ready before the window shows it.
@@ -161,6 +171,7 @@ int main(int argc, char** argv) {
     auto timeUp = [&] { return options.seconds > 0 && Seconds(std::chrono::steady_clock::now() - start) >= options.seconds; };
 
     if (options.mode == "show") {
+        WaitRetrace();  // hands the card over; nothing changes after it
         std::deque<std::uint8_t> keys;
         while (!timeUp()) {
             std::array<pollfd, 2> ready{{{window->KeyReadyFd(), POLLIN, 0}, {g_wake, POLLIN, 0}}};

@@ -1,4 +1,4 @@
-#include "assets/unpack_file.h"
+#include "assets/unpack_file_core.h"
 
 #include <span>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "assets/unpack.h"
+#include "assets/unpack_core.h"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 
 #include "assets/asset_stream.h"
 #include "assets/packed_format.h"
-#include "assets/unpack.h"
+#include "assets/unpack_core.h"
 
 struct UnpackSession {
     std::string path;

@@ -1,6 +1,6 @@
-#include "assets/font_file.h"
+#include "assets/font_file_core.h"
 
-FontFault CheckFontBlockSize(std::uint32_t blockSize) {
+FontFault CheckFontBlockSize(std::uint64_t blockSize) {
     if (blockSize == 0) return FontFault::kEmptyBlock;
     if (blockSize > FONT_MAX_BLOCK_SIZE) return FontFault::kBlockTooLarge;
     return FontFault::kNone;
@@ -13,7 +13,7 @@ FontFileView ParseFontFile(std::span<const std::uint8_t> file) {
         return view;
     }
     view.record = GfxFontRecordFromBytes(file.first<FONT_RECORD_SIZE>());
-    view.blockSize = GfxFontBlockSize(view.record);
+    view.blockSize = GfxFontBlockBytes(view.record);
     view.fault = CheckFontBlockSize(view.blockSize);
     if (view.fault != FontFault::kNone) return view;
     const auto rest = file.subspan(FONT_RECORD_SIZE);
@@ -21,8 +21,9 @@ FontFileView ParseFontFile(std::span<const std::uint8_t> file) {
         view.fault = FontFault::kShortBlock;
         return view;
     }
-    view.block = rest.first(view.blockSize);
-    view.trailing = rest.size() - view.blockSize;
+    const auto size = static_cast<std::size_t>(view.blockSize);  // at most 65,535 here
+    view.block = rest.first(size);
+    view.trailing = rest.size() - size;
     return view;
 }
 

@@ -16,12 +16,12 @@ enum class FontFault : std::uint8_t {
     kShortBlock,     // the file ends before the glyph block does
 };
 
-FontFault CheckFontBlockSize(std::uint32_t blockSize);
+FontFault CheckFontBlockSize(std::uint64_t blockSize);
 
 struct FontFileView {
     FontFault fault = FontFault::kNone;
     FontRecord record;                   // the header as read (when there is one); glyphData stays null
-    std::uint32_t blockSize = 0;         // W * H * N
+    std::uint64_t blockSize = 0;         // W * H * N, unwrapped
     std::span<const std::uint8_t> block; // the glyph block, when the fault is none
     std::size_t trailing = 0;            // bytes after the block (another font, say)
 };

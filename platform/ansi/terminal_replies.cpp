@@ -1,0 +1,161 @@
+#include "platform/ansi/terminal_replies.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "platform/ansi/sixel_writer.h"
+
+namespace pc_detail {
+
+namespace {
+
+// A sequence longer than this is no reply of ours.
+constexpr std::size_t kLongestReply = 256;
+
+std::vector<int> Numbers(std::string_view body) {
+    std::vector<int> numbers;
+    std::size_t start = 0;
+    while (start <= body.size()) {
+        const std::size_t end = std::min(body.find(';', start), body.size());
+        int value = 0;
+        const auto [stop, error] = std::from_chars(body.data() + start, body.data() + end, value);
+        if (error != std::errc() || stop != body.data() + end) return {};
+        numbers.push_back(value);
+        start = end + 1;
+    }
+    return numbers;
+}
+
+// Where a sequence starting at text[0] (ESC) ends, past its last byte; 0
+// while it may still be coming; npos when it is no sequence we know.
+std::size_t SequenceEnd(std::string_view text) {
+    if (text.size() < 2) return 0;
+    if (text[1] == '_' || text[1] == 'P') {  // APC or DCS, ended by ST
+        const std::size_t st = text.find("\x1b\\", 2);
+        return st == std::string_view::npos ? 0 : st + 2;
+    }
+    if (text[1] == '[') {
+        for (std::size_t i = 2; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x40 && c <= 0x7E) return i + 1;
+            if (c < 0x20 || c > 0x3F) return std::string_view::npos;
+        }
+        return 0;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string CapabilityQuery() {
+    return "\x1b_Gi=" + std::to_string(kKittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[c";
+}
+
+bool TerminalReplyReader::Feed(std::string_view bytes) {
+    held_ += bytes;
+    std::size_t at = 0;
+    while (at < held_.size()) {
+        if (held_[at] != '\x1b') {
+            const std::size_t next = std::min(held_.find('\x1b', at), held_.size());
+            other_.append(held_, at, next - at);
+            at = next;
+            continue;
+        }
+        const std::string_view rest = std::string_view(held_).substr(at);
+        const std::size_t end = SequenceEnd(rest);
+        if (end == 0 && rest.size() <= kLongestReply) break;  // the rest is still coming
+        if (end == 0 || end == std::string_view::npos) {
+            // Not a reply (Escape, Alt and a key, a sequence too long): the
+            // ESC goes to the keys, the bytes after it are looked at afresh.
+            other_ += '\x1b';
+            ++at;
+            continue;
+        }
+        Take(rest.substr(0, end));
+        at += end;
+    }
+    held_.erase(0, at);
+    return answers_.attributes;
+}
+
+void TerminalReplyReader::Finish() {
+    other_ += held_;
+    held_.clear();
+}
+
+std::string TerminalReplyReader::TakeOther() {
+    std::string other;
+    other.swap(other_);
+    return other;
+}
+
+void TerminalReplyReader::Take(std::string_view sequence) {
+    if (sequence.substr(0, 3) == "\x1b_G") {
+        // "ESC _G i=<id> ; OK ESC \" for the query; an error text otherwise.
+        const std::string_view body = sequence.substr(3, sequence.size() - 5);
+        const std::size_t semicolon = body.find(';');
+        const std::string_view keys = body.substr(0, semicolon);
+        const std::string wanted = "i=" + std::to_string(kKittyQueryId);
+        bool ours = false;
+        for (std::size_t start = 0; start <= keys.size();) {
+            const std::size_t end = std::min(keys.find(',', start), keys.size());
+            if (keys.substr(start, end - start) == wanted) ours = true;
+            start = end + 1;
+        }
+        if (ours && semicolon != std::string_view::npos) answers_.kittyGraphics = body.substr(semicolon + 1) == "OK";
+        if (ours) return;
+        other_ += sequence;
+        return;
+    }
+    if (sequence.substr(0, 3) == "\x1b[?" && sequence.back() == 'c') {
+        answers_.attributes = true;
+        answers_.sixel = AttributesOfferSixel(sequence);
+        return;
+    }
+    if (sequence.substr(0, 2) == "\x1b[" && sequence.back() == 't') {
+        const std::vector<int> n = Numbers(sequence.substr(2, sequence.size() - 3));
+        if (n.size() == 3 && (n[0] == 6 || n[0] == 4) && n[1] > 0 && n[2] > 0) {
+            (n[0] == 6 ? answers_.cellHeight : answers_.areaHeight) = n[1];
+            (n[0] == 6 ? answers_.cellWidth : answers_.areaWidth) = n[2];
+            return;
+        }
+    }
+    other_ += sequence;
+}
+
+bool ParsePictureSetting(std::string_view setting, bool* automatic, PictureKind* forced) {
+    if (setting.empty() || setting == "auto") {
+        *automatic = true;
+        return true;
+    }
+    const std::pair<std::string_view, PictureKind> kinds[] = {
+        {"kitty", PictureKind::kKitty}, {"sixel", PictureKind::kSixel}, {"blocks", PictureKind::kBlocks}};
+    for (const auto& [name, kind] : kinds) {
+        if (setting == name) {
+            *automatic = false;
+            *forced = kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+PictureKind ChoosePictureKind(const TerminalAnswers& answers) {
+    if (answers.kittyGraphics) return PictureKind::kKitty;
+    if (answers.sixel) return PictureKind::kSixel;
+    return PictureKind::kBlocks;
+}
+
+CellPixels CellPixelsOf(int columns, int rows, int xPixels, int yPixels, const TerminalAnswers& answers) {
+    if (columns > 0 && rows > 0 && xPixels >= columns && yPixels >= rows) {
+        return {xPixels / columns, yPixels / rows};
+    }
+    if (answers.cellWidth > 0 && answers.cellHeight > 0) return {answers.cellWidth, answers.cellHeight};
+    if (columns > 0 && rows > 0 && answers.areaWidth >= columns && answers.areaHeight >= rows) {
+        return {answers.areaWidth / columns, answers.areaHeight / rows};
+    }
+    return {};
+}
+
+}  // namespace pc_detail

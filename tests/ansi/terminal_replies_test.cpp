@@ -1,0 +1,142 @@
+// The terminal's answers read whole: every reply recognised however the
+// bytes are split, the bytes that are no reply handed on, and the choice
+// of picture they lead to.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/ansi/terminal_replies.h"
+
+namespace {
+
+using pc_detail::CellPixels;
+using pc_detail::PictureKind;
+using pc_detail::TerminalAnswers;
+using pc_detail::TerminalReplyReader;
+
+const std::string kKittyOk = "\x1b_Gi=1900320;OK\x1b\\";
+
+struct ReplyCase {
+    const char* name;
+    std::string bytes;
+    bool whole;
+    bool kitty;
+    bool sixel;
+    int cellWidth, cellHeight, areaWidth, areaHeight;
+    std::string other;
+    PictureKind kind;
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class Replies : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(Replies, ReadTheSameInOnePieceAndByteByByte) {
+    const ReplyCase& c = GetParam();
+    for (const bool byByte : {false, true}) {
+        TerminalReplyReader reader;
+        bool whole = false;
+        if (byByte) {
+            for (const char byte : c.bytes) whole = reader.Feed(std::string_view(&byte, 1));
+        } else {
+            whole = reader.Feed(c.bytes);
+        }
+        EXPECT_EQ(whole, c.whole) << byByte;
+        reader.Finish();
+        const TerminalAnswers& a = reader.Answers();
+        EXPECT_EQ(a.kittyGraphics, c.kitty) << byByte;
+        EXPECT_EQ(a.sixel, c.sixel) << byByte;
+        EXPECT_EQ((std::array{a.cellWidth, a.cellHeight, a.areaWidth, a.areaHeight}),
+                  (std::array{c.cellWidth, c.cellHeight, c.areaWidth, c.areaHeight}))
+            << byByte;
+        EXPECT_EQ(reader.TakeOther(), c.other) << byByte;
+        EXPECT_EQ(pc_detail::ChoosePictureKind(a), c.kind) << byByte;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalReplies, Replies,
+    ::testing::Values(
+        ReplyCase{"kitty", kKittyOk + "\x1b[6;20;10t\x1b[4;500;800t\x1b[?62;22c", true, true, false, 10, 20, 800, 500, "",
+                  PictureKind::kKitty},
+        ReplyCase{"xterm as a VT340", "\x1b[6;17;9t\x1b[4;425;720t\x1b[?63;1;2;4;6;9;15;22c", true, false, true, 9, 17,
+                  720, 425, "", PictureKind::kSixel},
+        ReplyCase{"both: kitty wins", "\x1b[?62;4c" + kKittyOk, true, true, true, 0, 0, 0, 0, "", PictureKind::kKitty},
+        ReplyCase{"a kitty error", "\x1b_Gi=1900320;ENOTSUPPORTED:no\x1b\\\x1b[?62;4c", true, false, true, 0, 0, 0, 0,
+                  "", PictureKind::kSixel},
+        ReplyCase{"tmux answering for itself", "\x1b[?1;2c", true, false, false, 0, 0, 0, 0, "", PictureKind::kBlocks},
+        ReplyCase{"keys typed meanwhile", "ab\x1b[A" + kKittyOk + "\x1bx\x1b[?62;4c", true, true, true, 0, 0, 0, 0,
+                  "ab\x1b[A\x1bx", PictureKind::kKitty},
+        ReplyCase{"another image's reply is a key source's", "\x1b_Gi=7;OK\x1b\\\x1b[?62c", true, false, false, 0, 0, 0,
+                  0, "\x1b_Gi=7;OK\x1b\\", PictureKind::kBlocks},
+        ReplyCase{"no attributes yet: not whole, Escape kept", kKittyOk + "\x1b", false, true, false, 0, 0, 0, 0, "\x1b",
+                  PictureKind::kKitty},
+        ReplyCase{"a size report of zero is none", "\x1b[6;0;0t\x1b[?62c", true, false, false, 0, 0, 0, 0,
+                  "\x1b[6;0;0t", PictureKind::kBlocks},
+        ReplyCase{"nothing", "", false, false, false, 0, 0, 0, 0, "", PictureKind::kBlocks}));
+
+TEST(TerminalReplies, ALongRunOfBytesIsNotHeldForever) {
+    TerminalReplyReader reader;
+    const std::string endless = "\x1b_G" + std::string(1000, 'x');
+    EXPECT_FALSE(reader.Feed(endless));
+    EXPECT_EQ(reader.TakeOther(), endless);
+    EXPECT_TRUE(reader.Feed("\x1b[?62;4c"));
+}
+
+TEST(TerminalReplies, QueryAsksForTheAttributesLast) {
+    const std::string query = pc_detail::CapabilityQuery();
+    EXPECT_EQ(query.rfind("\x1b[c"), query.size() - 3);
+    EXPECT_NE(query.find("a=q"), std::string::npos);
+    EXPECT_NE(query.find("\x1b[16t"), std::string::npos);
+}
+
+TEST(TerminalReplies, PictureSetting) {
+    struct Case {
+        std::string_view value;
+        bool known, automatic;
+        PictureKind kind;
+    };
+    const Case cases[] = {{"", true, true, PictureKind::kBlocks},       {"auto", true, true, PictureKind::kBlocks},
+                          {"kitty", true, false, PictureKind::kKitty},  {"sixel", true, false, PictureKind::kSixel},
+                          {"blocks", true, false, PictureKind::kBlocks}, {"Kitty", false, false, PictureKind::kBlocks},
+                          {"sixels", false, false, PictureKind::kBlocks}};
+    for (const auto& c : cases) {
+        bool automatic = false;
+        PictureKind kind = PictureKind::kBlocks;
+        EXPECT_EQ(pc_detail::ParsePictureSetting(c.value, &automatic, &kind), c.known) << c.value;
+        if (!c.known) continue;
+        EXPECT_EQ(automatic, c.automatic) << c.value;
+        if (!c.automatic) {
+            EXPECT_EQ(kind, c.kind) << c.value;
+        }
+    }
+}
+
+TEST(TerminalReplies, CellPixelsFromTheTtyFirst) {
+    TerminalAnswers told;
+    told.cellWidth = 9;
+    told.cellHeight = 17;
+    TerminalAnswers area;
+    area.areaWidth = 800;
+    area.areaHeight = 600;
+    struct Case {
+        int columns, rows, xPixels, yPixels;
+        TerminalAnswers answers;
+        CellPixels expected;
+    };
+    const Case cases[] = {
+        {80, 25, 640, 375, told, {8, 15}},  // the tty knows
+        {80, 25, 0, 0, told, {9, 17}},      // the tty does not: the cell size reply
+        {80, 25, 0, 0, area, {10, 24}},     // the text area reply
+        {80, 25, 0, 0, {}, {0, 0}},         // nothing known
+        {0, 0, 640, 375, {}, {0, 0}},
+        {80, 25, 40, 375, {}, {0, 0}},      // fewer pixels than columns: not believed
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pc_detail::CellPixelsOf(c.columns, c.rows, c.xPixels, c.yPixels, c.answers), c.expected)
+            << c.columns << "x" << c.rows << " " << c.xPixels << "x" << c.yPixels;
+    }
+}
+
+}  // namespace
