@@ -49,6 +49,7 @@ test('the demo page shows the frames the native demo makes', async t => {
         await page.goto(`${server.origin}/demo.html?frame=${frame}`);
         await harness.waitInPage(page, n => document.body.dataset.held === String(n), `frame ${frame} held`, 60000,
                                  frame);
+        if (frame === FRAMES[3]) await harness.screenshot(page, 'web-demo.png');
         const shown = await pixelsOf(page, {selector: '#monitor'});
         const png = fs.readFileSync(path.join(out, `frame-${String(frame).padStart(4, '0')}.png`));
         const expected = await pixelsOf(page, {png: png.toString('base64')});

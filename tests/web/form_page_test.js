@@ -17,7 +17,7 @@ const composerForm = harness.requireSetting('CF_COMPOSER_FORM', 'the native form
 // Each case: the keys in the page, and the same typing for the native form
 // where it differs (a paste is typed there).
 const CASES = [
-  {name: 'answers typed and saved with s',
+  {name: 'answers typed and saved with s', screenshot: true,
    steps: ['Enter', {text: 'Mira Quell'}, 'Enter', 'ArrowDown', 'Enter', {text: 'Mira Qé'}, 'Enter', 'ArrowDown',
            'Enter', {text: '42'}, 'Enter', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter', {text: 'Bongo'}, 'Enter',
            {text: 's'}]},
@@ -38,7 +38,15 @@ async function runInPage(browser, origin, testCase, downloads) {
   const query = testCase.codePage ? `?codepage=${testCase.codePage}` : '';
   await page.goto(`${origin}/index.html${query}`);
   await harness.waitInPage(page, () => Number(document.body.dataset.frames || 0) > 0, 'the form drawn');
-  await harness.typeSteps(page, testCase.steps);
+  if (testCase.screenshot) {
+    // The form as the applicant sees it after a few answers, before leaving.
+    await harness.typeSteps(page, testCase.steps.slice(0, -1));
+    await harness.waitInPage(page, () => document.body.dataset.frames > 3, 'the answers drawn');
+    await harness.screenshot(page, 'web-form.png');
+    await harness.typeSteps(page, testCase.steps.slice(-1));
+  } else {
+    await harness.typeSteps(page, testCase.steps);
+  }
   await harness.waitInPage(page, () => document.body.dataset.ended !== undefined, 'the form ended');
   const status = Number(await page.evaluate(() => document.body.dataset.ended));
   const listed = await page.evaluate(() => Array.from(document.querySelectorAll('#saved li'), item => item.dataset.name));

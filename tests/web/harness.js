@@ -213,3 +213,14 @@ async function waitFor(condition, what, timeout = 20000) {
 }
 
 Object.assign(module.exports, {pressKey, typeSteps, downloadInto, waitFor});
+
+// With CF_WEB_SCREENSHOTS set (a directory), the page as a person sees it
+// there, for the README.
+async function screenshot(page, name) {
+  const directory = process.env.CF_WEB_SCREENSHOTS;
+  if (!directory) return;
+  fs.mkdirSync(directory, {recursive: true});
+  await page.screenshot({path: path.join(directory, name)});
+}
+
+module.exports.screenshot = screenshot;

@@ -93,6 +93,8 @@ test('the reader page reads a folder of forms as form-reader does', async () => 
     const input = await page.$('#files');
     await input.uploadFile(...names.map(name => path.join(folder, name)));
     await harness.waitInPage(page, () => document.body.dataset.read === '1', 'the files read');
+    await page.setViewport({width: 1400, height: 700});
+    await harness.screenshot(page, 'web-reader.png');
 
     const fetched = await page.evaluate(async () => ({
       csv: await (await fetch(document.getElementById('csv').href)).text(),
