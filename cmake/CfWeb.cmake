@@ -16,10 +16,15 @@ endforeach()
 add_library(cf_host_headers INTERFACE)
 target_include_directories(cf_host_headers SYSTEM INTERFACE ${CF_HOST_HEADERS})
 
+# Small before fast: the pages' programs spend their time waiting, and every
+# byte is loaded before the first frame.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Oz")
+
 # The link options every page's program shares: calls that wait give the
 # browser back (Asyncify), memory grows as needed, no runtime download.
 set(CF_WEB_LINK_OPTIONS
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sMALLOC=emmalloc
   -sEXIT_RUNTIME=1 -sEXPORTED_RUNTIME_METHODS=FS,ccall,callMain
   -sINVOKE_RUN=0)
 

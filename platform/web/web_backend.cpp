@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -30,7 +32,9 @@ EM_JS(void, cf_web_present, (const std::uint8_t* rgba, int width, int height, in
         canvas.width = width;
         canvas.height = height;
     }
-    if (!Module.cfContext || Module.cfContext.canvas !== canvas) Module.cfContext = canvas.getContext('2d');
+    if (!Module.cfContext || Module.cfContext.canvas !== canvas) {
+        Module.cfContext = canvas.getContext('2d', {alpha: false});
+    }
     const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     Module.cfContext.putImageData(new ImageData(pixels, width, height), 0, 0, x, y, w, h);
     if (Module.cfOnFrame) Module.cfOnFrame(frame);
@@ -164,13 +168,17 @@ public:
             }
             std::copy(pixels.begin(), pixels.end(), picture_.pixels.begin());
             picture_.dac = dac;
+            // Each entry's four bytes once, then one copy a pixel.
+            std::array<std::array<std::uint8_t, 4>, 256> colours{};
+            for (std::size_t entry = 0; entry < 256; ++entry) {
+                colours[entry] = {PcDacLevel(dac[entry * 3]), PcDacLevel(dac[entry * 3 + 1]),
+                                  PcDacLevel(dac[entry * 3 + 2]), 255};
+            }
             rgba_.resize(PC_PICTURE_SIZE * 4);
-            for (std::size_t i = 0; i < PC_PICTURE_SIZE; ++i) {
-                const std::size_t entry = picture_.pixels[i] * 3u;
-                rgba_[i * 4] = PcDacLevel(dac[entry]);
-                rgba_[i * 4 + 1] = PcDacLevel(dac[entry + 1]);
-                rgba_[i * 4 + 2] = PcDacLevel(dac[entry + 2]);
-                rgba_[i * 4 + 3] = 255;
+            std::uint8_t* out = rgba_.data();
+            for (const std::uint8_t pixel : picture_.pixels) {
+                std::memcpy(out, colours[pixel].data(), 4);
+                out += 4;
             }
             drawn_ = Drawn::kPicture;
             Show(static_cast<int>(PC_PICTURE_WIDTH), static_cast<int>(PC_PICTURE_HEIGHT), frame);
@@ -252,7 +260,8 @@ private:
             while (!columnDiffers(left)) ++left;
             while (!columnDiffers(right - 1)) --right;
         }
-        shown_ = rgba_;
+        // What is shown now is what was drawn; the next drawing fills the other whole.
+        std::swap(shown_, rgba_);
         shownWidth_ = width;
         shownHeight_ = height;
         cf_web_present(shown_.data(), width, height, left, top, right - left, bottom - top, static_cast<double>(frame));
