@@ -16,20 +16,23 @@ function startProgram({script, args = [], settings = {}, onEnding = () => {}, on
   const place = document.getElementById('monitor-place');
   const fullScreen = document.getElementById('full-screen');
   if (fullScreen) fullScreen.addEventListener('click', () => canvas.requestFullscreen());
+  window.cfMonitor = {frames: 0, lastFrame: -1};
   window.Module = {
     canvas,
     arguments: args,
     print: text => console.log(text),
     printErr: text => console.warn(text),
     cfEnding: () => onEnding(),
-    // Frames drawn, and the VGA frame of the last, for the tests and benchmarks.
+    // Frames drawn, and the VGA frame of the last, for the tests and
+    // benchmarks; kept out of the document, whose change would cost a style
+    // pass a frame.
     cfOnFrame: frame => {
       if (!canvas.isConnected) {
         place.replaceWith(canvas);
         canvas.focus();
       }
-      document.body.dataset.frames = String(Number(document.body.dataset.frames || 0) + 1);
-      document.body.dataset.lastFrame = String(frame);
+      window.cfMonitor.frames += 1;
+      window.cfMonitor.lastFrame = frame;
     },
     onExit: status => onExit(status),
     onRuntimeInitialized: () => Module.callMain(args),

@@ -37,11 +37,11 @@ async function runInPage(browser, origin, testCase, downloads) {
   await harness.downloadInto(page, downloads);
   const query = testCase.codePage ? `?codepage=${testCase.codePage}` : '';
   await page.goto(`${origin}/index.html${query}`);
-  await harness.waitInPage(page, () => Number(document.body.dataset.frames || 0) > 0, 'the form drawn');
+  await harness.waitInPage(page, () => window.cfMonitor && window.cfMonitor.frames > 0, 'the form drawn');
   if (testCase.screenshot) {
     // The form as the applicant sees it after a few answers, before leaving.
     await harness.typeSteps(page, testCase.steps.slice(0, -1));
-    await harness.waitInPage(page, () => document.body.dataset.frames > 3, 'the answers drawn');
+    await harness.waitInPage(page, () => window.cfMonitor.frames > 3, 'the answers drawn');
     await harness.screenshot(page, 'web-form.png');
     await harness.typeSteps(page, testCase.steps.slice(-1));
   } else {
