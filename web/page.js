@@ -2,7 +2,7 @@
 // control, and what the page does when the program ends.
 'use strict';
 
-function startProgram({script, args = [], settings = {}, onEnding = () => {}, onExit = () => {}}) {
+function startProgram({script, args = [], settings = {}, onPrint = () => {}, onEnding = () => {}, onExit = () => {}}) {
   // The end of the program is thrown up through the page's callbacks.
   window.addEventListener('error', event => {
     if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
@@ -20,7 +20,14 @@ function startProgram({script, args = [], settings = {}, onEnding = () => {}, on
   window.Module = {
     canvas,
     arguments: args,
-    print: text => console.log(text),
+    // What the program prints: the page's log, and the backend's queue for
+    // the text screen once the program has given the display back.
+    cfPrinted: [],
+    print: text => {
+      Module.cfPrinted.push(text);
+      console.log(text);
+      onPrint(text);
+    },
     printErr: text => console.warn(text),
     cfEnding: () => onEnding(),
     // Frames drawn, and the VGA frame of the last, for the tests and

@@ -113,14 +113,11 @@ EM_JS(void, cf_web_tone, (int hertz), {
     if (Module.cfSetTone) Module.cfSetTone(hertz);
 });
 
-// Standard output goes to the text screen as well as to the page's log.
-EM_JS(void, cf_web_capture_output, (), {
-    const print = Module.print || (text => console.log(text));
-    Module.cfPrinted = [];
-    Module.print = text => {
-        Module.cfPrinted.push(text);
-        print(text);
-    };
+// The page queues what the program prints (page.js), for the text screen.
+// Printed while the program had the display: the PC showed it on the
+// screen the program then drew over, so it is not kept for later.
+EM_JS(void, cf_web_drop_printed, (), {
+    if (Module.cfPrinted) Module.cfPrinted.length = 0;
 });
 EM_JS(int, cf_web_take_printed, (char* into, int capacity), {
     const queue = Module.cfPrinted;
@@ -158,7 +155,11 @@ public:
     // Draws what changed since the last frame drawn; a still screen draws nothing.
     void Refresh(std::uint64_t nowNs) {
         const std::uint64_t frame = FrameOf(nowNs);
-        if (released_) PrintWhatWasPrinted();
+        if (released_) {
+            PrintWhatWasPrinted();
+        } else {
+            cf_web_drop_printed();
+        }
         if (pictureShown_) {
             const auto pixels = VgaPicture();
             const auto dac = VgaDac();
@@ -483,10 +484,18 @@ private:
     VirtualClock clock_;
 };
 
+// A line without its newline waits in the runtime's terminal until the
+// runtime shuts down, after the page could still show it: pushed out now.
+EM_JS(void, cf_web_flush_output, (), {
+    const stream = FS.getStream(1);
+    if (stream && stream.tty && stream.tty.ops.flush) stream.tty.ops.flush(stream.tty);
+});
+
 // What the program printed after it gave the display back shows on the
 // text screen; and the screen is brought up to date as the program ends.
 void ShowTheEnd() {
     std::fflush(stdout);
+    cf_web_flush_output();
     TheMonitor().Refresh(MonitorNowNs());
     cf_web_ending();
 }
@@ -507,7 +516,6 @@ std::unique_ptr<Backend> MakeWebBackend() {
     // (emscripten starts with a mask that leaves them unreadable).
     ::umask(022);
     cf_web_listen();
-    cf_web_capture_output();
     std::atexit(ShowTheEnd);  // also for the ends that go straight to exit()
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
     Backend::Parts parts;
