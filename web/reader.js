@@ -44,12 +44,19 @@ async function readFiles(files) {
   call('ReaderClear');
   body.replaceChildren();
   reasons.replaceChildren();
+  const limit = Module._ReaderReadLimit();
   for (const file of sorted) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const at = Module._malloc(Math.max(1, bytes.length));
-    Module.HEAPU8.set(bytes, at);
-    const result = JSON.parse(call('ReaderAdd', file.name, at, bytes.length, codePage));
-    Module._free(at);
+    let result;
+    try {
+      const bytes = new Uint8Array(await file.slice(0, limit).arrayBuffer());
+      const at = Module._malloc(Math.max(1, bytes.length));
+      Module.HEAPU8.set(bytes, at);
+      result = JSON.parse(call('ReaderAdd', file.name, at, bytes.length, codePage));
+      Module._free(at);
+    } catch (error) {
+      // A folder dropped, or a file gone since it was chosen.
+      result = {good: false, reason: `cannot read: ${error.message}`};
+    }
     if (result.good) {
       const row = document.createElement('tr');
       cell(row, file.name);

@@ -63,6 +63,10 @@ EMSCRIPTEN_KEEPALIVE const char* ReaderAdd(const char* name, const std::uint8_t*
 
 EMSCRIPTEN_KEEPALIVE void ReaderClear() { Forms().clear(); }
 
+// How much of a file the page reads: no form is longer, and a huge file
+// dropped by mistake is never read whole.
+EMSCRIPTEN_KEEPALIVE std::size_t ReaderReadLimit() { return FORM_FILE_READ_LIMIT; }
+
 EMSCRIPTEN_KEEPALIVE const char* ReaderCsv() {
     std::string csv = CsvHeader();
     for (const auto& form : Forms()) csv += CsvRow(form);

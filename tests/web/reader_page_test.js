@@ -70,6 +70,8 @@ function makeFolder() {
   fs.writeFileSync(path.join(folder, 'letter.frm'), 'Dear committee, here is my form.\n');
   fs.writeFileSync(path.join(folder, 'cut.frm'), good.subarray(0, 120));
   fs.writeFileSync(path.join(folder, 'long.frm'), Buffer.concat([good, Buffer.from('tail')]));
+  // Far longer than any form: read no further than a form can be.
+  fs.writeFileSync(path.join(folder, 'huge.frm'), Buffer.concat([good, Buffer.alloc(8 << 20, 0x41)]));
   const damaged = Buffer.from(good);
   damaged[damaged.length - 5] ^= 0xFF;
   fs.writeFileSync(path.join(folder, 'damaged.frm'), damaged);
@@ -82,7 +84,7 @@ test('the reader page reads a folder of forms as form-reader does', async () => 
   const csv = native.runReader(formReader, folder, names, '--csv');
   const json = native.runReader(formReader, folder, names, '--json');
   const reasons = csv.stderr.trim().split('\n').map(line => line.replace(/^form-reader: /, ''));
-  assert.equal(reasons.length, 5, csv.stderr);
+  assert.equal(reasons.length, 6, csv.stderr);
 
   const server = await harness.serve(site);
   const {browser, close} = await harness.launch();
