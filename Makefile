@@ -30,7 +30,7 @@ run:
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target composer-form
 	@# Status 1 (a quit, a file not written) is told by the form's own last
 	@# line; make's "Error 1" after it would only repeat it.
-	@$(MAIN_PROGRAM) $(ARGS) || [ $$? -eq 1 ]
+	@$(MAIN_PROGRAM) $(ARGS) || { status=$$?; [ $$status -eq 1 ] || exit $$status; }
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -40,15 +40,16 @@ install: build
 
 # The static site of the form, the demo and the reader in build-web/site/,
 # compiled to WebAssembly. The demo's font is made by the native build's
-# font maker. Serve it with: python3 -m http.server -d build-web/site
+# font maker, the VGA fonts of the text screen by its font builder. Serve it with: python3 -m http.server -d build-web/site
 WEB_BUILD_DIR ?= build-web
 web:
 	@scripts/install-deps build web
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 	  $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DCF_BUILD_TESTS=OFF) >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target demo_font
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target demo_font vga_fonts
 	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
-	  -DCF_DEMO_FONT=$(abspath $(BUILD_DIR))/assets/demo-font.fnt >/dev/null
+	  -DCF_DEMO_FONT=$(abspath $(BUILD_DIR))/assets/demo-font.fnt \
+	  -DCF_VGA_FONT_SOURCE=$(abspath $(BUILD_DIR))/platform/monitor/vga_fonts.cpp >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
 
 clean:

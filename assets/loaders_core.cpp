@@ -9,6 +9,7 @@
 #include "assets/asset_stream.h"
 #include "assets/font_file_core.h"
 #include "assets/packed_format.h"
+#include "assets/unpack_core.h"
 #include "assets/unpack_file_core.h"
 
 namespace {
@@ -37,9 +38,11 @@ std::vector<std::string> GfxReadErrorLines(const char* path, const void* address
 
 std::optional<GfxFatalStop> GfxLoadRawCore(std::int16_t width, std::int16_t height, const char* path,
                                            std::uint8_t* destination, std::optional<GfxSeek> seek) {
+    // A file that is not there, is not a regular file, or has no such
+    // position: each is a read error.
     AssetStream stream;
-    if (!stream.Open(path)) return Stop(GfxReadErrorLines(path, destination));
-    if (seek) stream.Seek(seek->offset, seek->origin);
+    if (stream.Open(path) != AssetOpen::kOpened) return Stop(GfxReadErrorLines(path, destination));
+    if (seek && !stream.Seek(seek->offset, seek->origin)) return Stop(GfxReadErrorLines(path, destination));
     const RawSize raw = CheckRawSize(width, height);
     if (raw.readsNothing) return std::nullopt;
     if (raw.tooLarge) {
@@ -54,8 +57,8 @@ std::optional<GfxFatalStop> GfxLoadRawCore(std::int16_t width, std::int16_t heig
 
 std::optional<GfxFatalStop> GfxLoadFontCore(const char* path, FontRecord& record, std::optional<GfxSeek> seek) {
     AssetStream stream;
-    if (!stream.Open(path)) return Stop(GfxReadErrorLines(path, &record));
-    if (seek) stream.Seek(seek->offset, seek->origin);
+    if (stream.Open(path) != AssetOpen::kOpened) return Stop(GfxReadErrorLines(path, &record));
+    if (seek && !stream.Seek(seek->offset, seek->origin)) return Stop(GfxReadErrorLines(path, &record));
     std::array<std::uint8_t, FONT_RECORD_SIZE> header{};
     if (stream.Read(header) != header.size()) return Stop(GfxReadErrorLines(path, &record));
     FontRecord font = GfxFontRecordFromBytes(header);
@@ -76,24 +79,36 @@ std::optional<GfxFatalStop> GfxLoadFontCore(const char* path, FontRecord& record
 }
 
 std::optional<GfxFatalStop> GfxLoadPackedFontCore(const char* path, FontRecord& record, GfxSeek seek) {
-    PackedHeader header;
-    {
-        AssetStream stream;
-        if (!stream.Open(path)) return Stop({kDecompressFailed});
-        stream.Seek(seek.offset, seek.origin);
-        std::array<std::uint8_t, PACKED_HEADER_SIZE> bytes{};
-        if (stream.Read(bytes) != bytes.size()) {
-            return DecompressFailed(AssetFormat("Unable to read the 19-byte packed header from %s\n", path));
-        }
-        header = PackedHeaderFromBytes(bytes);
+    // The file is opened once and the unpacker reads on from the same
+    // stream: opening it again by name could meet another file, or a FIFO.
+    UnpackSession session;
+    session.path = path;
+    session.offset = seek.offset;
+    session.origin = seek.origin;
+    if (const auto problem = OpenPackedStep(session); !problem.Ok()) {
+        if (problem.fault == PackedFault::kOpen) return Stop({kDecompressFailed});
+        return DecompressFailed(PackedMessage(problem, path));
+    }
+    const long start = session.stream.Tell();
+    std::array<std::uint8_t, PACKED_HEADER_SIZE> bytes{};
+    if (session.stream.Read(bytes) != bytes.size()) {
+        return DecompressFailed(AssetFormat("Unable to read the 19-byte packed header from %s\n", path));
+    }
+    const PackedHeader header = PackedHeaderFromBytes(bytes);
+    // One check of the size, before anything is allocated for it.
+    if (const auto problem = CheckUnpackedSize(header.unpackedSize); !problem.Ok()) {
+        return DecompressFailed(PackedMessage(problem, path));
     }
     GfxFarBlock unpacked(PcFarAlloc(header.unpackedSize));
     if (!unpacked) return Stop({AssetFormat("\nOut of memory assigning temporary buffer for %s", path)});
-    // The unpacker reads the file afresh, header and all.
-    if (const auto problem = UnpackFileCore(path, unpacked.get(), header.unpackedSize, seek.offset, seek.origin);
-        !problem.Ok()) {
-        return DecompressFailed(PackedMessage(problem, path));
-    }
+    if (!session.stream.SeekTo(start)) return DecompressFailed(PackedMessage(SeekProblem(seek.offset, seek.origin), path));
+    // The unpacker reads the header afresh, and the twin of the call that
+    // takes the buffer's size refuses a file that does not fit it.
+    session.output = unpacked.get();
+    session.capacity = header.unpackedSize;
+    PackedProblem problem = ReadPackedHeaderFrom(session);
+    if (problem.Ok()) problem = DecodeBitsStep(session);
+    if (!problem.Ok()) return DecompressFailed(PackedMessage(problem, path));
     const auto have = static_cast<unsigned long>(header.unpackedSize);
     if (header.unpackedSize < FONT_RECORD_SIZE) {
         return DecompressFailed(

@@ -35,9 +35,25 @@ std::string PackedMessage(const PackedProblem& problem, std::string_view path) {
         case PackedFault::kOutputTooSmall:
             return AssetFormat("Original byte count %lu in %s is more than the %lu bytes of the buffer\n", a, p, b);
         case PackedFault::kNoHeader:
+            if (name.empty()) return "No packed header was read before the bit stream\n";
             return AssetFormat("No packed header was read from %s before its bit stream\n", p);
+        case PackedFault::kNotRegular: return AssetFormat("Unable to open %s: not a regular file\n", p);
+        case PackedFault::kSeek: {
+            const auto offset = static_cast<long>(static_cast<std::int32_t>(problem.first));
+            const auto origin = static_cast<std::int16_t>(problem.second);
+            switch (origin) {
+                case 0: return AssetFormat("Unable to seek to offset %ld from the start of %s\n", offset, p);
+                case 1: return AssetFormat("Unable to seek to offset %ld from the current position in %s\n", offset, p);
+                case 2: return AssetFormat("Unable to seek to offset %ld from the end of %s\n", offset, p);
+                default: return AssetFormat("Unable to seek in %s: origin %d is none of 0, 1 and 2\n", p, int{origin});
+            }
+        }
     }
     return {};
+}
+
+PackedProblem SeekProblem(std::int32_t offset, std::int16_t origin) {
+    return {PackedFault::kSeek, static_cast<std::uint32_t>(offset), static_cast<std::uint16_t>(origin)};
 }
 
 PackedProblem CheckElementCount(std::uint16_t elementCount) {
@@ -82,26 +98,32 @@ TableCheck CheckDecodeTable(std::span<const DecodeNode> table) {
     };
     std::array<Visit, DECODE_TABLE_CAPACITY> stack{};
     std::size_t depth = 0;
-    stack[depth++] = {0, 0};
-    mark[0] = kOnPath;
-    while (depth > 0) {
-        Visit& visit = stack[depth - 1];
-        const DecodeNode& node = table[visit.entry];
-        if (visit.nextChild < 2) {
-            const std::uint16_t child = visit.nextChild++ == 0 ? node.childOne : node.childZero;
-            if (table[child].IsLeaf() || mark[child] == kDone) continue;
-            if (mark[child] == kOnPath) return {{PackedFault::kCycle, child}};
-            mark[child] = kOnPath;
-            stack[depth++] = {child, 0};  // the entries on the path are distinct, so this fits
-            continue;
+    // From the root first, then from every entry not yet searched: a loop
+    // that no walk from the root reaches is refused all the same, as an
+    // unreachable child out of range is.
+    for (std::uint32_t start = 0; start <= n; ++start) {
+        if (mark[start] != kUnseen || (start != 0 && table[start].IsLeaf())) continue;
+        stack[depth++] = {static_cast<std::uint16_t>(start), 0};
+        mark[start] = kOnPath;
+        while (depth > 0) {
+            Visit& visit = stack[depth - 1];
+            const DecodeNode& node = table[visit.entry];
+            if (visit.nextChild < 2) {
+                const std::uint16_t child = visit.nextChild++ == 0 ? node.childOne : node.childZero;
+                if (table[child].IsLeaf() || mark[child] == kDone) continue;
+                if (mark[child] == kOnPath) return {{PackedFault::kCycle, child}};
+                mark[child] = kOnPath;
+                stack[depth++] = {child, 0};  // the entries on the path are distinct, so this fits
+                continue;
+            }
+            std::uint32_t h = 0;
+            for (const std::uint16_t child : {node.childOne, node.childZero}) {
+                h = std::max(h, table[child].IsLeaf() ? 1 : 1 + height[child]);
+            }
+            height[visit.entry] = h;
+            mark[visit.entry] = kDone;
+            --depth;
         }
-        std::uint32_t h = 0;
-        for (const std::uint16_t child : {node.childOne, node.childZero}) {
-            h = std::max(h, table[child].IsLeaf() ? 1 : 1 + height[child]);
-        }
-        height[visit.entry] = h;
-        mark[visit.entry] = kDone;
-        --depth;
     }
     return {{}, height[0]};
 }

@@ -30,6 +30,8 @@ enum class PackedFault : std::uint8_t {
     kStreamEnded,      // first: bytes yielded, second: unpackedSize
     kOutputTooSmall,   // first: unpackedSize, second: the room the caller gave
     kNoHeader,         // the bit stream step without a header step that gave 0
+    kNotRegular,       // a directory, FIFO or device: no bytes of its own to unpack
+    kSeek,             // the seek fails (first: the offset's bits, second: the origin's)
 };
 
 struct PackedProblem {
@@ -45,6 +47,8 @@ struct PackedProblem {
 // stands where the format has %s.
 std::string PackedMessage(const PackedProblem& problem, std::string_view path);
 
+PackedProblem SeekProblem(std::int32_t offset, std::int16_t origin);
+
 PackedProblem CheckElementCount(std::uint16_t elementCount);
 PackedProblem CheckUnpackedSize(std::uint32_t unpackedSize);
 
@@ -52,8 +56,9 @@ struct TableCheck {
     PackedProblem problem;
     std::uint32_t maxCodeLength = 0;  // the longest walk from the root to a leaf, in bits
 };
-// Every inner entry's children in 1 ... n, and every walk from the root ends
-// at a leaf. A single entry (the root a leaf) passes: every bit yields it.
+// Every entry, reachable from the root or not, judged alike: an inner
+// entry's children in 1 ... n, and every walk from it ends at a leaf. A
+// single entry (the root a leaf) passes: every bit yields it.
 TableCheck CheckDecodeTable(std::span<const DecodeNode> table);
 
 struct DecodeOutcome {

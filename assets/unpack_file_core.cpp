@@ -3,14 +3,31 @@
 #include <span>
 #include <vector>
 
-PackedProblem ReadPackedHeaderStep(UnpackSession& session) {
+PackedProblem OpenPackedStep(UnpackSession& session) {
     session.headerRead = false;
-    if (!session.stream.Open(session.path.c_str())) return {PackedFault::kOpen};
+    switch (session.stream.Open(session.path.c_str())) {
+        case AssetOpen::kOpened: break;
+        case AssetOpen::kCannotOpen: return {PackedFault::kOpen};
+        case AssetOpen::kNotRegular: return {PackedFault::kNotRegular};
+    }
+    if (!session.stream.Seek(session.offset, session.origin)) {
+        session.stream.Close();
+        return SeekProblem(session.offset, session.origin);
+    }
+    return {};
+}
+
+PackedProblem ReadPackedHeaderStep(UnpackSession& session) {
+    if (const auto problem = OpenPackedStep(session); !problem.Ok()) return problem;
+    return ReadPackedHeaderFrom(session);
+}
+
+PackedProblem ReadPackedHeaderFrom(UnpackSession& session) {
+    session.headerRead = false;
     const auto fail = [&](PackedProblem problem) {
         session.stream.Close();
         return problem;
     };
-    session.stream.Seek(session.offset, session.origin);
     std::array<std::uint8_t, PACKED_HEADER_SIZE> bytes{};
     const std::span<std::uint8_t> all(bytes);
     if (session.stream.Read(all.subspan(0, 13)) != 13) return fail({PackedFault::kName});
@@ -56,12 +73,12 @@ PackedProblem DecodeBitsStep(UnpackSession& session) {
         .problem;
 }
 
-PackedProblem UnpackFileCore(const char* path, std::uint8_t* output, std::size_t capacity, std::int32_t offset,
+PackedProblem UnpackFileCore(const char* path, std::span<std::uint8_t> output, std::int32_t offset,
                              std::int16_t origin) {
     UnpackSession session;
     session.path = path;
-    session.output = output;
-    session.capacity = capacity;
+    session.output = output.data();
+    session.capacity = output.size();
     session.offset = offset;
     session.origin = origin;
     if (const auto problem = ReadPackedHeaderStep(session); !problem.Ok()) return problem;

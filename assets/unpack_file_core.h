@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "assets/asset_stream.h"
@@ -26,9 +27,16 @@ struct UnpackSession {
     bool headerRead = false;  // header and table checked, the stream at the bit stream
 };
 
-// Opens the file, seeks, reads and checks the header and the table. On
-// success the stream stands at the first byte of the bit stream; on a
-// problem no stream is left open.
+// Opens the file (a regular file only, never waiting on a FIFO) and seeks to
+// (offset, origin). On a problem no stream is left open.
+PackedProblem OpenPackedStep(UnpackSession& session);
+
+// Reads and checks the header and the table from the session's open stream.
+// On success the stream stands at the first byte of the bit stream; on a
+// problem it is closed.
+PackedProblem ReadPackedHeaderFrom(UnpackSession& session);
+
+// Both of the above.
 PackedProblem ReadPackedHeaderStep(UnpackSession& session);
 
 // Decodes the bit stream into the output, from its byte 0, and closes the
@@ -37,6 +45,6 @@ PackedProblem ReadPackedHeaderStep(UnpackSession& session);
 PackedProblem DecodeBitsStep(UnpackSession& session);
 
 // Both steps: unpacks the packed file found at (offset, origin) in path into
-// output, which has room for capacity bytes.
-PackedProblem UnpackFileCore(const char* path, std::uint8_t* output, std::size_t capacity, std::int32_t offset,
+// output, refusing one whose unpackedSize is more than output holds.
+PackedProblem UnpackFileCore(const char* path, std::span<std::uint8_t> output, std::int32_t offset,
                              std::int16_t origin);

@@ -28,8 +28,10 @@ struct VgaState {
     std::vector<PcBiosVideoCall> biosCalls;
     // The frame of the clock in which the monitor was last published.
     std::uint64_t publishedFrame = UINT64_MAX;
-    // Built here rather than on the stack: it is 69 KB.
+    // The picture last handed over (69 KB, so not on the stack): a still
+    // picture costs a comparison with it, and no lock.
     PictureFrame outgoing;
+    bool outgoingPublished = false;
 };
 
 constexpr std::size_t kBiosCallsKept = 512;
@@ -113,20 +115,29 @@ void ResetVga() {
     vga.offReadFrame = UINT64_MAX;
     vga.biosCalls.clear();
     vga.publishedFrame = UINT64_MAX;
+    vga.outgoingPublished = false;
     ResetPublishedFrames();
 }
 
 void PublishMonitor(Publication when) {
+    if (!HasBackend()) return;  // nothing can show it yet
     auto& vga = Vga();
     const std::uint64_t frame = FrameOf(ClockNowNs());
     if (when == Publication::kAtMostOncePerFrame && frame == vga.publishedFrame) return;
     vga.publishedFrame = frame;
     if (vga.mode == PC_MODE_PICTURE) {
-        std::copy_n(vga.memory.begin(), PC_PICTURE_SIZE, vga.outgoing.pixels.begin());
-        vga.outgoing.dac = vga.dac;
-        PublishPicture(vga.outgoing);
+        auto& outgoing = vga.outgoing;
+        if (vga.outgoingPublished && outgoing.dac == vga.dac &&
+            std::equal(outgoing.pixels.begin(), outgoing.pixels.end(), vga.memory.begin())) {
+            return;
+        }
+        std::copy_n(vga.memory.begin(), PC_PICTURE_SIZE, outgoing.pixels.begin());
+        outgoing.dac = vga.dac;
+        vga.outgoingPublished = true;
+        PublishPicture(outgoing);
         return;
     }
+    vga.outgoingPublished = false;
     const ConsoleView view = CurrentView();
     TextFrame text;
     std::copy(view.text.begin(), view.text.end(), text.cells.begin());
@@ -225,7 +236,10 @@ void PcBiosSetDacBlock(std::uint16_t first, std::uint16_t count, const std::uint
     PublishMonitor(Publication::kAtMostOncePerFrame);
 }
 
-std::uint8_t PcBiosVideoMode() { return Vga().mode; }
+std::uint8_t PcBiosVideoMode() {
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+    return Vga().mode;
+}
 
 void PcOutPort(std::uint16_t port, std::uint8_t value) {
     auto& vga = Vga();

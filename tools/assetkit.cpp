@@ -4,12 +4,16 @@
 //   inspect         a font file's or a packed file's header and table, checked
 //                   against every rule, and a PNG sheet of a font's glyphs
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -20,6 +24,7 @@
 #include "assets/unpack_core.h"
 #include "assets/unpack_file_core.h"
 #include "gfx/font.h"
+#include "platform/unique_fd.h"
 #include "tools/console_font.h"
 #include "tools/glyph_sheet.h"
 
@@ -33,20 +38,29 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// A regular file's bytes, at most limit of them; nullopt after a complaint.
+std::string ErrnoText(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+// A regular file's bytes from offset on, at most limit of them; nullopt
+// after a complaint. A FIFO, device or directory is refused before it is
+// read, and opening never waits for a FIFO's writer.
 std::optional<Bytes> ReadFile(const std::string& path, std::size_t limit, std::size_t offset = 0) {
-    // A directory opens as a stream but has no bytes to give (its size reads as the largest offset).
-    if (std::error_code error; std::filesystem::is_directory(path, error)) {
-        Fail(path + ": a directory, not a file");
+    const auto notRegular = [&](const struct stat& info) {
+        Fail(path + (S_ISDIR(info.st_mode) ? ": not a regular file: a directory" : ": not a regular file"));
+        return std::nullopt;
+    };
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        Fail(path + ": " + ErrnoText("cannot open", errno));
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Fail(path + ": cannot open");
+    if (!S_ISREG(info.st_mode)) return notRegular(info);
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.Valid()) {
+        Fail(path + ": " + ErrnoText("cannot open", errno));
         return std::nullopt;
     }
-    in.seekg(0, std::ios::end);
-    const auto size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return notRegular(info);
+    const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
     if (offset > size) {
         Fail(path + ": the offset " + std::to_string(offset) + " is past its end (" + std::to_string(size) + " bytes)");
         return std::nullopt;
@@ -55,22 +69,37 @@ std::optional<Bytes> ReadFile(const std::string& path, std::size_t limit, std::s
         Fail(path + ": " + std::to_string(size - offset) + " bytes, more than the " + std::to_string(limit) + " taken");
         return std::nullopt;
     }
-    in.seekg(static_cast<std::streamoff>(offset));
     Bytes bytes(size - offset);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in) {
-        Fail(path + ": cannot read");
-        return std::nullopt;
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::pread(file.Get(), bytes.data() + filled, bytes.size() - filled,
+                                    static_cast<off_t>(offset + filled));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            Fail(path + ": " + ErrnoText("cannot read", errno));
+            return std::nullopt;
+        }
+        if (got == 0) break;  // cut short while we read: what is there
+        filled += static_cast<std::size_t>(got);
     }
+    bytes.resize(filled);
     return bytes;
 }
 
+// Empty when written, else the reason it could not be. Opening does not
+// wait for a FIFO's reader: with none it fails at once.
+std::string WriteBytesTo(const std::string& path, std::span<const std::uint8_t> bytes) {
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!file.Valid()) return std::strerror(errno);
+    const int flags = ::fcntl(file.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::strerror(errno);
+    if (!WriteAll(file.Get(), bytes.data(), bytes.size()) || !file.Close()) return std::strerror(errno);
+    return "";
+}
+
 bool WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        Fail(path + ": cannot write");
+    if (const std::string reason = WriteBytesTo(path, bytes); !reason.empty()) {
+        Fail(path + ": cannot write: " + reason);
         return false;
     }
     return true;
@@ -99,10 +128,13 @@ std::string HexRun(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-// Collects the report and whether every rule held.
+// Collects the report and whether every rule held, apart from the picture
+// asked for, which is no rule of the file's.
 struct Report {
     std::ostringstream out;
     bool ok = true;
+    bool sheetWritten = false;
+    std::string sheetError;  // why the picture asked for was not written
     void Rule(bool holds, const std::string& rule, const std::string& fault = "") {
         out << "  " << (holds ? "ok      " : "BROKEN  ") << rule << (holds || fault.empty() ? "" : ": " + fault) << '\n';
         ok = ok && holds;
@@ -237,10 +269,13 @@ void FontReport(Report& report, std::span<const std::uint8_t> bytes, bool packed
         drawn.glyphWidth = static_cast<std::uint16_t>(w);
         drawn.glyphHeight = static_cast<std::uint16_t>(h);
         drawn.glyphCount = static_cast<std::uint16_t>(n);
-        if (const std::string error = WriteGlyphSheet(png, drawn, block, zoom); !error.empty()) {
-            report.ok = false;
-            out << "Sheet\n  " << error << '\n';
+        const GlyphSheet sheet = DrawGlyphSheet(drawn, block, zoom);
+        if (!sheet.error.empty()) {
+            report.sheetError = "no picture written to " + png + ": " + sheet.error;
+        } else if (const std::string reason = WriteBytesTo(png, sheet.png); !reason.empty()) {
+            report.sheetError = "cannot write the picture " + png + ": " + reason;
         } else {
+            report.sheetWritten = true;
             out << "Sheet\n  " << png << '\n';
         }
     }
@@ -337,10 +372,58 @@ bool PackedReport(Report& report, std::span<const std::uint8_t> bytes, bool verb
         out << "Unpacked: a packed font\n";
         FontReport(report, unpacked, true, png, zoom);
     } else if (!png.empty()) {
-        report.ok = false;
-        out << "Sheet\n  the unpacked bytes are not a font: no sheet drawn\n";
+        report.sheetError = "no picture written to " + png + ": the unpacked bytes are not a font";
     }
     return true;
+}
+
+// How near a reading of the bytes comes to a sound file: 1 when it holds,
+// the share of what it needs that is there when it falls short, 0 when its
+// header or table already breaks a rule; and, short of 1, how it falls short.
+struct Reading {
+    double nearness = 0;
+    std::string shortfall;
+};
+
+Reading AsFont(std::span<const std::uint8_t> bytes) {
+    const FontFileView view = ParseFontFile(bytes);
+    const auto number = [](std::uint64_t value) { return std::to_string(value); };
+    switch (view.fault) {
+        case FontFault::kNone:
+            if (view.trailing == 0) return {1, ""};
+            return {0.5, "a font file with " + number(view.trailing) + " bytes after its " + number(view.blockSize) +
+                             " glyph bytes"};
+        case FontFault::kShortHeader: return {0, "only " + number(bytes.size()) + " bytes, short of a font's header"};
+        case FontFault::kEmptyBlock: return {0, "a font header whose W x H x N is 0"};
+        case FontFault::kBlockTooLarge:
+            return {0, "a font header of " + number(view.blockSize) + " glyph bytes, more than 65535"};
+        case FontFault::kShortBlock: {
+            const std::size_t have = bytes.size() - FONT_RECORD_SIZE;
+            return {static_cast<double>(have) / static_cast<double>(view.blockSize),
+                    "a font file, " + number(have) + " of its " + number(view.blockSize) + " glyph bytes"};
+        }
+    }
+    return {};
+}
+
+Reading AsPacked(std::span<const std::uint8_t> bytes) {
+    const UnpackedBytes unpacked = UnpackBytes(bytes);
+    const auto number = [](std::uint64_t value) { return std::to_string(value); };
+    if (!unpacked.layout.problem.Ok()) {
+        std::string fault = PackedMessage(unpacked.layout.problem, "the file");
+        fault.pop_back();
+        return {0, "a packed file whose header or table breaks a rule (" + fault + ")"};
+    }
+    const std::uint32_t size = unpacked.layout.header.unpackedSize;
+    if (unpacked.problem.fault == PackedFault::kStreamEnded) {
+        return {static_cast<double>(unpacked.problem.first) / size,
+                "a packed file whose bit stream ends after " + number(unpacked.problem.first) + " of its " +
+                    number(size) + " bytes"};
+    }
+    const std::size_t used = unpacked.layout.streamOffset + unpacked.streamUsed;
+    if (used == bytes.size()) return {1, ""};
+    return {static_cast<double>(used) / static_cast<double>(bytes.size()),
+            "a packed file with " + number(bytes.size() - used) + " bytes after its bit stream"};
 }
 
 int Inspect(const std::string& path, const std::string& as, std::size_t offset, bool verbose,
@@ -348,14 +431,30 @@ int Inspect(const std::string& path, const std::string& as, std::size_t offset, 
     const auto bytes = ReadFile(path, 64u << 20, offset);
     if (!bytes) return 1;
     Report report;
-    std::string kind = as;
-    if (kind == "auto") {
-        // No magic number: a font file is one whose header sizes its file exactly.
-        const FontFileView font = ParseFontFile(*bytes);
-        kind = font.fault == FontFault::kNone && font.trailing == 0 ? "font" : "packed";
-    }
     report.out << path << (offset ? " at offset " + std::to_string(offset) : "") << ": " << bytes->size()
                << " bytes\n";
+    std::string kind = as;
+    if (kind == "auto") {
+        // No magic number: the file is read both ways, and the reading that
+        // holds, or else the nearer one, is the one reported.
+        const Reading font = AsFont(*bytes);
+        const Reading packed = AsPacked(*bytes);
+        if (font.nearness == 1 || (packed.nearness < 1 && font.nearness >= packed.nearness && font.nearness > 0)) {
+            kind = "font";
+        } else {
+            kind = "packed";
+        }
+        const Reading& chosen = kind == "font" ? font : packed;
+        const Reading& other = kind == "font" ? packed : font;
+        if (font.nearness < 1 && packed.nearness < 1) {
+            if (chosen.nearness > 0) {
+                report.out << "Read as " << chosen.shortfall << ": nearer that than " << other.shortfall << '\n';
+            } else {
+                report.out << "Neither a font file nor a packed file: " << font.shortfall << "; "
+                           << packed.shortfall << '\n';
+            }
+        }
+    }
     if (kind == "font") {
         FontReport(report, *bytes, false, png, zoom);
     } else {
@@ -363,6 +462,14 @@ int Inspect(const std::string& path, const std::string& as, std::size_t offset, 
     }
     std::cout << report.out.str();
     std::cout << (report.ok ? "Every rule holds.\n" : "Some rules are broken.\n");
+    std::cout.flush();
+    if (!png.empty() && !report.sheetWritten && report.sheetError.empty()) {
+        report.sheetError = "no picture written to " + png + ": the file breaks the rules above";
+    }
+    if (!report.sheetError.empty()) {
+        Fail(report.sheetError);
+        return 1;
+    }
     return report.ok ? 0 : 1;
 }
 
@@ -404,9 +511,15 @@ int main(int argc, char** argv) {
 
     auto* inspect = app.add_subcommand("inspect", "Shows a font file's or packed file's header and table and checks every rule");
     inspect->add_option("FILE", input, "The file to look into")->required();
-    inspect->add_option("--as", as, "font, packed, or auto (the default: a font when its header sizes the file exactly)")
+    inspect->add_option("--as", as, "font, packed, or auto (the default: the reading that holds, or else the nearer one)")
         ->check(CLI::IsMember({"auto", "font", "packed"}));
-    inspect->add_option("--offset", inspectOffset, "Where the asset starts in FILE (default 0)");
+    inspect->add_option("--offset", inspectOffset, "Where the asset starts in FILE (default 0)")
+        ->check(CLI::Validator(
+            [](const std::string& value) {
+                return value.starts_with('-') ? std::string("an offset into FILE is 0 or more, not ") + value
+                                              : std::string();
+            },
+            "OFFSET"));
     inspect->add_flag("--table", verbose, "List every entry of a packed file's decode table");
     inspect->add_option("--png", png, "Draw the font's glyphs, 15 a row, into this PNG file");
     inspect->add_option("--zoom", zoom, "Pixels per font pixel in the PNG (default 4)")->check(CLI::Range(1, 32));
@@ -419,6 +532,16 @@ int main(int argc, char** argv) {
         "  assetkit inspect big.pfn --png big.png\n"
         "  assetkit pack notes.txt notes.pak\n"
         "  assetkit unpack notes.pak notes.txt");
+    // A word where the command goes that names none: say which word.
+    const auto isCommand = [&](const std::string& word) {
+        const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+        return std::any_of(commands.begin(), commands.end(), [&](const CLI::App* c) { return c->check_name(word); });
+    };
+    if (argc > 1 && argv[1][0] != '-' && !isCommand(argv[1])) {
+        std::cerr << kProgram << ": " << argv[1] << ": no such command; the commands are pack, unpack, font and inspect "
+                  << "(see " << kProgram << " --help)\n";
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -9,15 +9,19 @@
 namespace {
 
 constexpr std::size_t kMaxInflated = 16u << 20;
+// A font's glyphWidth and glyphHeight, as the packed font loader reads
+// them, are single bytes.
+constexpr unsigned kMaxSide = 255;
 
+// Every member of the data, one after another, as zcat reads it.
 std::string Gunzip(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
     z_stream stream{};
-    if (inflateInit2(&stream, 15 + 32) != Z_OK) return "cannot start zlib";
+    if (inflateInit2(&stream, 15 + 16) != Z_OK) return "cannot start zlib";
     stream.next_in = const_cast<Bytef*>(bytes.data());
     stream.avail_in = static_cast<uInt>(bytes.size());
     std::vector<std::uint8_t> chunk(1 << 16);
     int status = Z_OK;
-    while (status == Z_OK) {
+    for (;;) {
         stream.next_out = chunk.data();
         stream.avail_out = static_cast<uInt>(chunk.size());
         status = inflate(&stream, Z_NO_FLUSH);
@@ -27,7 +31,22 @@ std::string Gunzip(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t
             inflateEnd(&stream);
             return "gzip data inflates to more than 16 MiB";
         }
-        if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) status = Z_BUF_ERROR;
+        if (status == Z_STREAM_END) {
+            // Another member may follow; zero bytes that pad the last to a
+            // block are taken, as gzip takes them; anything else is damage.
+            const std::span<const std::uint8_t> rest(stream.next_in, stream.avail_in);
+            if (std::all_of(rest.begin(), rest.end(), [](std::uint8_t byte) { return byte == 0; })) break;
+            if (stream.avail_in < 2 || stream.next_in[0] != 0x1F || stream.next_in[1] != 0x8B) {
+                inflateEnd(&stream);
+                return "damaged gzip data: " + std::to_string(stream.avail_in) + " bytes after its last member";
+            }
+            if (inflateReset(&stream) != Z_OK) break;
+            continue;
+        }
+        if (stream.avail_in == 0 && stream.avail_out != 0) {
+            status = Z_BUF_ERROR;  // the data ends inside a member
+            break;
+        }
     }
     inflateEnd(&stream);
     return status == Z_STREAM_END ? "" : "damaged gzip data";
@@ -38,8 +57,11 @@ std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
            (std::uint32_t{b[at + 3]} << 24);
 }
 
-// One UTF-8 character from a PSF2 Unicode table; false when malformed.
+// One UTF-8 character from a PSF2 Unicode table; false when malformed: a
+// stray or missing continuation byte, a form longer than the character
+// needs (C1 81 for "A"), a surrogate, or a value past U+10FFFF.
 bool NextUtf8(std::span<const std::uint8_t> b, std::size_t& at, char32_t& out) {
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
     const std::uint8_t lead = b[at];
     const int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
     if (extra < 0 || at + static_cast<std::size_t>(extra) >= b.size()) return false;
@@ -48,6 +70,7 @@ bool NextUtf8(std::span<const std::uint8_t> b, std::size_t& at, char32_t& out) {
         if ((b[at + static_cast<std::size_t>(i)] & 0xC0) != 0x80) return false;
         value = (value << 6) | (b[at + static_cast<std::size_t>(i)] & 0x3F);
     }
+    if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
     at += static_cast<std::size_t>(extra) + 1;
     out = value;
     return true;
@@ -90,8 +113,10 @@ ConsoleFontLoad ParsePsf2(std::span<const std::uint8_t> b) {
     ConsoleFont font;
     font.height = Le32(b, 24);
     font.width = Le32(b, 28);
-    if (font.width == 0 || font.height == 0 || font.width > 256 || font.height > 256) {
-        return Fail("PSF2 glyphs of " + std::to_string(font.width) + " x " + std::to_string(font.height) + " pixels");
+    const std::string glyphSize = std::to_string(font.width) + " x " + std::to_string(font.height);
+    if (font.width == 0 || font.height == 0) return Fail("PSF2 glyphs of " + glyphSize + " pixels have none");
+    if (font.width > kMaxSide || font.height > kMaxSide) {
+        return Fail("PSF2 glyphs of " + glyphSize + " pixels: a font's glyph has a side of at most 255 pixels");
     }
     font.bytesPerRow = (font.width + 7) / 8;
     if (charSize != font.bytesPerRow * font.height) return Fail("PSF2 glyph size does not match its width and height");
@@ -116,7 +141,10 @@ ConsoleFontLoad ParsePsf2(std::span<const std::uint8_t> b) {
                     continue;
                 }
                 char32_t value = 0;
-                if (!NextUtf8(b, at, value)) return Fail("PSF2 Unicode table holds bad UTF-8");
+                if (const std::size_t from = at; !NextUtf8(b, at, value)) {
+                    return Fail("PSF2 Unicode table holds bad UTF-8 at byte " + std::to_string(from) + ", for glyph " +
+                                std::to_string(glyph));
+                }
                 if (!sequences) font.glyphOf.emplace(value, glyph);
             }
         }
@@ -160,9 +188,13 @@ MadeFont MakeFontFile(const ConsoleFont& font, std::uint8_t colour, unsigned sca
     }
     const std::uint64_t w = std::uint64_t{font.width} * scale, h = std::uint64_t{font.height} * scale;
     const std::uint64_t size = w * h * GFX_GLYPH_COUNT;
-    if (w > 255 || h > 255 || size > FONT_MAX_BLOCK_SIZE) {
-        made.error = "glyphs of " + std::to_string(w) + " x " + std::to_string(h) + " pixels: 75 of them take " +
-                     std::to_string(size) + " bytes, more than the 65535 a font holds (and each side must be at most 255)";
+    const std::string glyphSize = "glyphs of " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
+    if (w > kMaxSide || h > kMaxSide) {
+        made.error = glyphSize + ": a font's glyph has a side of at most 255 pixels";
+        return made;
+    }
+    if (size > FONT_MAX_BLOCK_SIZE) {
+        made.error = glyphSize + ": 75 of them take " + std::to_string(size) + " bytes, more than the 65535 a font holds";
         return made;
     }
     FontRecord record;

@@ -26,16 +26,15 @@ std::array<std::uint8_t, 3> SheetColour(std::uint8_t index) {
     }
 }
 
-std::string WriteGlyphSheet(const std::string& path, const FontRecord& font, std::span<const std::uint8_t> block,
-                            unsigned zoom) {
+GlyphSheet DrawGlyphSheet(const FontRecord& font, std::span<const std::uint8_t> block, unsigned zoom) {
     constexpr unsigned kColumns = 15;
     constexpr std::array<std::uint8_t, 3> kGrid = {90, 90, 110};
     const unsigned w = font.glyphWidth, h = font.glyphHeight, n = font.glyphCount;
-    if (w == 0 || h == 0 || n == 0) return "the font has no pixels to draw";
-    if (block.size() < std::size_t{w} * h * n) return "the glyph block is cut short";
+    if (w == 0 || h == 0 || n == 0) return {"the font has no pixels to draw", {}};
+    if (block.size() < std::size_t{w} * h * n) return {"the glyph block is cut short", {}};
     const unsigned columns = std::min(n, kColumns), rows = (n + kColumns - 1) / kColumns;
     const std::size_t width = std::size_t{columns} * (w * zoom + 1) + 1, height = std::size_t{rows} * (h * zoom + 1) + 1;
-    if (width > 20000 || height > 20000) return "the sheet would be more than 20000 pixels across";
+    if (width > 20000 || height > 20000) return {"the sheet would be more than 20000 pixels across", {}};
     std::vector<std::uint8_t> pixels(width * height * 3);
     for (std::size_t i = 0; i < width * height; ++i) std::copy(kGrid.begin(), kGrid.end(), pixels.begin() + i * 3);
     for (unsigned k = 0; k < n; ++k) {
@@ -52,10 +51,14 @@ std::string WriteGlyphSheet(const std::string& path, const FontRecord& font, std
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) {
-        std::string error = std::string("cannot write ") + path + ": " + image.message;
-        png_image_free(&image);
-        return error;
+    GlyphSheet sheet;
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) {
+        sheet.png.resize(size);
+        const bool written = png_image_write_to_memory(&image, sheet.png.data(), &size, 0, pixels.data(), 0, nullptr);
+        sheet.png.resize(written ? size : 0);
     }
-    return "";
+    if (sheet.png.empty()) sheet.error = std::string("cannot make the PNG: ") + image.message;
+    png_image_free(&image);
+    return sheet;
 }

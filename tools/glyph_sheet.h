@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "gfx/font.h"
 
 std::array<std::uint8_t, 3> SheetColour(std::uint8_t index);
 
-// Empty on success, else why the file could not be written.
-std::string WriteGlyphSheet(const std::string& path, const FontRecord& font, std::span<const std::uint8_t> block,
-                            unsigned zoom);
+struct GlyphSheet {
+    std::string error;             // empty on success, else why no sheet was drawn
+    std::vector<std::uint8_t> png;  // the PNG file's bytes
+};
+GlyphSheet DrawGlyphSheet(const FontRecord& font, std::span<const std::uint8_t> block, unsigned zoom);

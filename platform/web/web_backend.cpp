@@ -130,10 +130,8 @@ EM_JS(int, cf_web_take_printed, (char* into, int capacity), {
 namespace pc_detail {
 namespace {
 
-// The adapter's blink: the cursor changes every 8 frames, blinking
-// characters every 16, as the VGA counts them.
-constexpr std::uint64_t kCursorBlinkFrames = 8;
-constexpr std::uint64_t kCharacterBlinkFrames = 16;
+// The adapter's blink changes at most every 8 frames.
+constexpr std::uint64_t kBlinkStepFrames = 8;
 
 double NowMs() { return emscripten_get_now(); }
 
@@ -186,26 +184,28 @@ public:
             return;
         }
         if (!haveText_) return;
-        const bool cursorOn = (frame / kCursorBlinkFrames) % 2 == 0;
-        const bool blinkOn = (frame / kCharacterBlinkFrames) % 2 == 0;
-        if (drawn_ == Drawn::kText && text_ == drawnText_ && cursorOn == drawnCursorOn_ && blinkOn == drawnBlinkOn_) {
-            return;
-        }
+        const BlinkPhase phase = PhaseShownBy(text_, BlinkPhaseOfFrame(frame));
+        if (drawn_ == Drawn::kText && text_ == drawnText_ && phase == drawnPhase_) return;
         drawnText_ = text_;
-        drawnCursorOn_ = cursorOn;
-        drawnBlinkOn_ = blinkOn;
+        drawnPhase_ = phase;
         rgba_.resize(std::size_t{WEB_TEXT_WIDTH} * WEB_TEXT_HEIGHT * 4);
-        DrawWebText(text_, cursorOn, blinkOn, rgba_);
+        DrawWebText(text_, phase, rgba_);
         drawn_ = Drawn::kText;
         Show(WEB_TEXT_WIDTH, WEB_TEXT_HEIGHT, frame);
     }
 
     // When the text screen next looks different without the program doing
-    // anything: at the next change of the cursor's blink.
+    // anything: at the next change of a blink it shows (never, with no
+    // cursor shown and nothing blinking).
     std::uint64_t NextChangeNs(std::uint64_t nowNs) const {
         if (pictureShown_ || !haveText_) return UINT64_MAX;
         const std::uint64_t frame = FrameOf(nowNs);
-        return FrameStartNs((frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames);
+        const BlinkPhase now = PhaseShownBy(text_, BlinkPhaseOfFrame(frame));
+        for (std::uint64_t step = 1; step <= 4; ++step) {
+            const std::uint64_t next = (frame / kBlinkStepFrames + step) * kBlinkStepFrames;
+            if (PhaseShownBy(text_, BlinkPhaseOfFrame(next)) != now) return FrameStartNs(next);
+        }
+        return UINT64_MAX;
     }
 
     // The console after the program gave the display back: what it prints
@@ -304,8 +304,7 @@ private:
     Drawn drawn_ = Drawn::kNothing;
     PictureFrame picture_;
     TextFrame drawnText_;
-    bool drawnCursorOn_ = false;
-    bool drawnBlinkOn_ = false;
+    BlinkPhase drawnPhase_;
     std::vector<std::uint8_t> rgba_;
     std::vector<std::uint8_t> shown_;
     int shownWidth_ = 0;

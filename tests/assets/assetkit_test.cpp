@@ -2,7 +2,11 @@
 // packer and unpacker, and the inspector, with the files they write read
 // back through the library's loaders byte for byte.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -29,14 +33,17 @@ protected:
     ScratchDirectory scratch{"assetkit"};
     std::string P(const std::string& name) const { return (scratch.Path() / name).string(); }
 
-    KitRun Kit(const std::string& arguments) {
-        const std::string command = std::string(ASSETKIT_PATH) + " " + arguments + " 2>" + P("stderr");
+    // A run still going after limitSeconds is killed (status -1), so that a
+    // command that would wait for ever fails its test instead of hanging it.
+    KitRun Kit(const std::string& arguments, int limitSeconds = 60) {
+        const std::string command = "timeout -s KILL " + std::to_string(limitSeconds) + " " + std::string(ASSETKIT_PATH) +
+                                    " " + arguments + " 2>" + P("stderr") + " </dev/null";
         KitRun run{-1, {}, {}};
         FILE* pipe = ::popen(command.c_str(), "r");
         char buffer[4096];
         for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
         const int status = ::pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.status = WIFEXITED(status) && WEXITSTATUS(status) != 128 + SIGKILL ? WEXITSTATUS(status) : -1;
         const Bytes err = ReadBytes(P("stderr"));
         run.err.assign(err.begin(), err.end());
         return run;
@@ -153,8 +160,8 @@ TEST_F(AssetKitTest, FontMakerRefusesWhatIsNoConsoleFontOrTooLarge) {
         {"font " + P("bad.psf.gz") + " " + P("o.fnt"), "damaged gzip data"},
         {"font " + P("tiny.psf") + " " + P("o.fnt") + " --scale 13", "more than the 65535 a font holds"},
         {"font " + P("missing.psf") + " " + P("o.fnt"), "cannot open"},
-        {"font " + scratch.Path().string() + " " + P("o.fnt"), "a directory, not a file"},
-        {"pack " + scratch.Path().string() + " " + P("o.fnt"), "a directory, not a file"},
+        {"font " + scratch.Path().string() + " " + P("o.fnt"), "not a regular file: a directory"},
+        {"pack " + scratch.Path().string() + " " + P("o.fnt"), "not a regular file: a directory"},
     };
     for (const auto& [arguments, message] : cases) {
         const KitRun run = Kit(arguments);
@@ -283,4 +290,221 @@ TEST_F(AssetKitTest, FontFromADebianConsoleFont) {
     EXPECT_TRUE(blank(74));
     for (std::size_t k = 0; k < 74; ++k) EXPECT_FALSE(blank(k)) << *GfxGlyphCharacter(k);
     PcFarFree(font.glyphData);
+}
+
+// A FIFO, with or without a writer, and a device are no files: every
+// command refuses them at once with the path, never waiting in open.
+TEST_F(AssetKitTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+    const std::string lonely = P("lonely.fifo"), written = P("written.fifo");
+    ASSERT_EQ(::mkfifo(lonely.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(written.c_str(), 0600), 0);
+    // This end keeps the FIFO open for writing, with a console font waiting in it.
+    const int writer = ::open(written.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const Bytes psf = Psf1();
+    ASSERT_EQ(::write(writer, psf.data(), psf.size()), static_cast<ssize_t>(psf.size()));
+    for (const std::string& input : {lonely, written, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+        const std::string refusal = "assetkit: " + input + ": not a regular file\n";
+        const std::vector<std::pair<std::string, std::string>> cases = {
+            {"pack " + input + " " + P("out"), refusal},
+            {"unpack " + input + " " + P("out"), "assetkit: Unable to open " + input + ": not a regular file\n"},
+            {"inspect " + input, refusal},
+            {"font " + input + " " + P("out"), refusal},
+        };
+        for (const auto& [arguments, err] : cases) {
+            const KitRun run = Kit(arguments, 1);
+            EXPECT_EQ(run.status, 1) << arguments;
+            EXPECT_EQ(run.err, err) << arguments;
+            EXPECT_EQ(run.out, "") << arguments;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(P("out")));
+    // Nor does writing wait for a FIFO's reader.
+    WriteBytes(P("notes.text"), {'h', 'i'});
+    const KitRun toFifo = Kit("pack " + P("notes.text") + " " + lonely, 1);
+    EXPECT_EQ(toFifo.status, 1);
+    EXPECT_EQ(toFifo.err, "assetkit: " + lonely + ": cannot write: No such device or address\n");
+    ::close(writer);
+}
+
+TEST_F(AssetKitTest, UsageErrorsNameWhatIsWrong) {
+    WriteBytes(P("notes.text"), {'h', 'i', '!'});
+    ASSERT_EQ(Kit("pack " + P("notes.text") + " " + P("notes.pak")).status, 0);
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string err;  // a part of it
+    };
+    const std::vector<Case> cases = {
+        {"bogus", 2, "assetkit: bogus: no such command; the commands are pack, unpack, font and inspect"},
+        {"bogus " + P("notes.text"), 2, "assetkit: bogus: no such command"},
+        {"inspect " + P("notes.pak") + " --offset -1", 2, "--offset: an offset into FILE is 0 or more, not -1"},
+        {"inspect " + P("notes.pak") + " --offset 51", 1, "the offset 51 is past its end (50 bytes)"},
+        // A seek that fails is an error, not an unpacking from the start.
+        {"unpack " + P("notes.pak") + " " + P("out") + " --offset -5", 1,
+         "assetkit: Unable to seek to offset -5 from the start of " + P("notes.pak") + "\n"},
+        {"unpack " + P("notes.pak") + " " + P("out") + " --offset -5 --origin 1", 1,
+         "assetkit: Unable to seek to offset -5 from the current position in " + P("notes.pak") + "\n"},
+    };
+    for (const Case& c : cases) {
+        const KitRun run = Kit(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.arguments << "\n" << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(P("out")));
+    // From the end, a seek back to the packed file's start works.
+    ASSERT_EQ(Kit("unpack " + P("notes.pak") + " " + P("out") + " --offset -50 --origin 2").status, 0);
+    EXPECT_EQ(ReadBytes(P("out")), (Bytes{'h', 'i', '!'}));
+}
+
+// With no magic number, inspect reads the file both ways and reports the
+// reading that holds, or else the nearer one, saying how it falls short.
+TEST_F(AssetKitTest, InspectReportsTheNearerReading) {
+    Bytes cut = FontFile(8, 16, 75);
+    cut.pop_back();
+    WriteBytes(P("cut.fnt"), cut);
+    const KitRun font = Kit("inspect " + P("cut.fnt"));
+    EXPECT_EQ(font.status, 1);
+    EXPECT_NE(font.out.find("Read as a font file, 9599 of its 9600 glyph bytes: nearer that than a packed file"),
+              std::string::npos)
+        << font.out;
+    EXPECT_NE(font.out.find("BROKEN  the file holds the whole glyph block: 9599 of 9600 bytes"), std::string::npos);
+    EXPECT_EQ(font.out.find("Packed file"), std::string::npos) << font.out;
+
+    WriteBytes(P("tiny.psf"), Psf1());
+    ASSERT_EQ(Kit("font " + P("tiny.psf") + " " + P("tiny.pfn") + " --packed").status, 0);
+    Bytes packed = ReadBytes(P("tiny.pfn"));
+    packed.resize(packed.size() - 20);
+    WriteBytes(P("short.pfn"), packed);
+    const KitRun shortPacked = Kit("inspect " + P("short.pfn"));
+    EXPECT_EQ(shortPacked.status, 1);
+    EXPECT_NE(shortPacked.out.find("Read as a packed file whose bit stream ends after "), std::string::npos)
+        << shortPacked.out;
+    EXPECT_NE(shortPacked.out.find("Packed file\n"), std::string::npos);
+
+    // Two fonts back to back: the first holds, with bytes after it.
+    Bytes two = FontFile(2, 3, 4);
+    Append(two, FontFile(1, 1, 1));
+    WriteBytes(P("two.fnt"), two);
+    const KitRun both = Kit("inspect " + P("two.fnt"));
+    EXPECT_EQ(both.status, 0) << both.out;
+    EXPECT_NE(both.out.find("note    95 bytes follow the glyph block"), std::string::npos) << both.out;
+
+    WriteBytes(P("noise"), Bytes(10, 0xFF));
+    const KitRun neither = Kit("inspect " + P("noise"));
+    EXPECT_EQ(neither.status, 1);
+    EXPECT_NE(neither.out.find("Neither a font file nor a packed file: only 10 bytes, short of a font's header; "),
+              std::string::npos)
+        << neither.out;
+}
+
+// A picture that cannot be written is said to be so, apart from the rules.
+TEST_F(AssetKitTest, InspectSaysWhenThePictureIsNotWritten) {
+    WriteBytes(P("tiny.psf"), Psf1());
+    ASSERT_EQ(Kit("font " + P("tiny.psf") + " " + P("tiny.fnt")).status, 0);
+    WriteBytes(P("notes.text"), {'h', 'i'});
+    ASSERT_EQ(Kit("pack " + P("notes.text") + " " + P("notes.pak")).status, 0);
+    Bytes cut = ReadBytes(P("tiny.fnt"));
+    cut.pop_back();
+    WriteBytes(P("cut.fnt"), cut);
+    struct Case {
+        std::string arguments;
+        std::string verdict;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"inspect " + P("tiny.fnt") + " --png " + P("missing/sheet.png"), "Every rule holds.\n",
+         "assetkit: cannot write the picture " + P("missing/sheet.png") + ": No such file or directory\n"},
+        {"inspect " + P("tiny.fnt") + " --png " + P("tiny.fnt/sheet.png"), "Every rule holds.\n",
+         "assetkit: cannot write the picture " + P("tiny.fnt/sheet.png") + ": Not a directory\n"},
+        {"inspect " + P("notes.pak") + " --png " + P("sheet.png"), "Every rule holds.\n",
+         "assetkit: no picture written to " + P("sheet.png") + ": the unpacked bytes are not a font\n"},
+        {"inspect --as font " + P("cut.fnt") + " --png " + P("sheet.png"), "Some rules are broken.\n",
+         "assetkit: no picture written to " + P("sheet.png") + ": the file breaks the rules above\n"},
+    };
+    for (const Case& c : cases) {
+        const KitRun run = Kit(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        ASSERT_GE(run.out.size(), c.verdict.size());
+        EXPECT_EQ(run.out.substr(run.out.size() - c.verdict.size()), c.verdict) << run.out;
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_FALSE(std::filesystem::exists(P("sheet.png")));
+}
+
+// Console fonts as zcat and the PSF2 format read them.
+TEST_F(AssetKitTest, ConsoleFontsReadWholeOrRefusedByName) {
+    // Two gzip members, one after the other: read whole.
+    const Bytes psf = Psf1();
+    Gzip(P("first.gz"), Bytes(psf.begin(), psf.begin() + 200));
+    Gzip(P("second.gz"), Bytes(psf.begin() + 200, psf.end()));
+    Bytes members = ReadBytes(P("first.gz"));
+    Append(members, ReadBytes(P("second.gz")));
+    WriteBytes(P("members.psf.gz"), members);
+    const KitRun whole = Kit("font " + P("members.psf.gz") + " " + P("members.fnt") + " --colour 42");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(ReadBytes(P("members.fnt")), ExpectedFromPsf1(42));
+    // Zero bytes after the last member pad a block, and gzip takes them.
+    Bytes padded = members;
+    Append(padded, Bytes(5, 0));
+    WriteBytes(P("padded.psf.gz"), padded);
+    const KitRun pad = Kit("font " + P("padded.psf.gz") + " " + P("padded.fnt") + " --colour 42");
+    ASSERT_EQ(pad.status, 0) << pad.err;
+    EXPECT_EQ(ReadBytes(P("padded.fnt")), ExpectedFromPsf1(42));
+    Append(members, {1, 2, 3});
+    WriteBytes(P("trailing.psf.gz"), members);
+
+    // A PSF2 font of one glyph of the given size, with a Unicode table.
+    const auto psf2 = [](std::uint32_t width, std::uint32_t height, const Bytes& table) {
+        Bytes font = {0x72, 0xB5, 0x4A, 0x86};
+        const std::uint32_t charSize = (width + 7) / 8 * height;
+        for (const std::uint32_t word : {0u, 32u, 1u, 1u, charSize, height, width}) {
+            for (int i = 0; i < 4; ++i) font.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+        }
+        font.resize(font.size() + charSize, 0x81);
+        Append(font, table);
+        return font;
+    };
+    struct Case {
+        std::string name;
+        Bytes font;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"wide.psf", psf2(256, 2, {'A', 0xFF}), "PSF2 glyphs of 256 x 2 pixels: a font's glyph has a side of at most 255 pixels"},
+        {"tall.psf", psf2(8, 256, {'A', 0xFF}), "PSF2 glyphs of 8 x 256 pixels: a font's glyph has a side of at most 255 pixels"},
+        {"overlong.psf", psf2(8, 2, {0xC1, 0x81, 0xFF}), "PSF2 Unicode table holds bad UTF-8 at byte 34, for glyph 0"},
+        {"overlong3.psf", psf2(8, 2, {0xE0, 0x81, 0x81, 0xFF}), "PSF2 Unicode table holds bad UTF-8 at byte 34, for glyph 0"},
+        {"surrogate.psf", psf2(8, 2, {'A', 0xED, 0xA0, 0x80, 0xFF}), "PSF2 Unicode table holds bad UTF-8 at byte 35, for glyph 0"},
+        {"past.psf", psf2(8, 2, {0xF4, 0x90, 0x80, 0x80, 0xFF}), "PSF2 Unicode table holds bad UTF-8 at byte 34, for glyph 0"},
+        {"stray.psf", psf2(8, 2, {0x80, 0xFF}), "PSF2 Unicode table holds bad UTF-8 at byte 34, for glyph 0"},
+    };
+    for (const Case& c : cases) WriteBytes(P(c.name), c.font);
+    for (const Case& c : cases) {
+        const KitRun run = Kit("font " + P(c.name) + " " + P("o.fnt"));
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.err, "assetkit: " + P(c.name) + ": " + c.err + "\n");
+    }
+    const KitRun trailing = Kit("font " + P("trailing.psf.gz") + " " + P("o.fnt"));
+    EXPECT_EQ(trailing.status, 1);
+    EXPECT_EQ(trailing.err, "assetkit: " + P("trailing.psf.gz") + ": damaged gzip data: 3 bytes after its last member\n");
+    EXPECT_FALSE(std::filesystem::exists(P("o.fnt")));
+    // The shortest forms of the same characters are taken.
+    WriteBytes(P("good.psf"), psf2(8, 2, {'A', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x8E, 0xB5, 0xFF}));
+    EXPECT_EQ(Kit("font " + P("good.psf") + " " + P("o.fnt")).status, 0);
+}
+
+// The unpacker and inspect judge a table by the same rule, reachable or not.
+TEST_F(AssetKitTest, UnpackAndInspectAgreeOnAnUnreachableLoop) {
+    WriteBytes(P("loop.pak"), PackedFileOf(4, 3, {{0, 1, 2}, {0x41, 0, 0}, {0x42, 0, 0}, {0, 4, 4}, {0, 3, 3}}, {0x40}));
+    const KitRun unpack = Kit("unpack " + P("loop.pak") + " " + P("out"));
+    EXPECT_EQ(unpack.status, 1);
+    EXPECT_EQ(unpack.err, "assetkit: Decode table in " + P("loop.pak") +
+                              " loops: a walk from entry 3 comes back to it and never reaches a leaf\n");
+    const KitRun inspect = Kit("inspect --as packed " + P("loop.pak"));
+    EXPECT_EQ(inspect.status, 1);
+    EXPECT_NE(inspect.out.find("BROKEN  1: the entries form a tree under entry 0, every walk ending at a leaf: Decode "
+                               "table in the file loops: a walk from entry 3 comes back to it"),
+              std::string::npos)
+        << inspect.out;
 }

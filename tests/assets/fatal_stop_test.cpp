@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +34,9 @@ struct ProbeRun {
 
 // Runs the probe in a session of its own (no controlling terminal, so it
 // can never take over the one the tests run in), its output into files.
-ProbeRun RunProbe(const std::filesystem::path& scratch, std::vector<std::string> arguments) {
+// A probe still running at the deadline is killed and the test fails.
+ProbeRun RunProbe(const std::filesystem::path& scratch, std::vector<std::string> arguments,
+                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     ProbeRun run;
     const auto outPath = (scratch / "probe.out").string();
     const auto errPath = (scratch / "probe.err").string();
@@ -56,12 +59,12 @@ ProbeRun RunProbe(const std::filesystem::path& scratch, std::vector<std::string>
     if (spawned != 0) return run;
 
     int wstatus = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &wstatus, 0);
-            ADD_FAILURE() << "the probe did not end";
+            ADD_FAILURE() << "the probe did not end within " << limit.count() << " ms";
             return run;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -165,7 +168,8 @@ TEST_F(FatalStop, EndsTheProgramWithItsLinesInTextModeAndStatusOne) {
          "Unable to read the 19-byte packed header from " + headerPacked + "\n" + kDecompressFailed},
         {{"packed", streamPacked, "0", "0"},
          "Bit stream in " + streamPacked + " ends after 8 of its 200 bytes\n" + kDecompressFailed},
-        {{"packed", emptyPacked, "0", "0"}, "\nOut of memory assigning temporary buffer for " + emptyPacked},
+        {{"packed", emptyPacked, "0", "0"},
+         "Original byte count 0 in " + emptyPacked + " is outside 1 to 65535\n" + kDecompressFailed},
         {{"packed", shortPacked, "0", "0"},
          "Unpacked data of " + shortPacked + " holds 125 bytes, fewer than the 126 of its font\n" + kDecompressFailed},
     };
@@ -199,6 +203,54 @@ TEST_F(FatalStop, LoadsThatSucceedReturnToTheProgram) {
         EXPECT_EQ(run.status, 0) << arguments[0];
         EXPECT_EQ(run.out, "loaded\n") << arguments[0];
     }
+}
+
+// A FIFO, with or without a writer, a device or a directory is no file to
+// load: every loader refuses it at once, never waiting in open or read.
+TEST_F(FatalStop, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+    const auto lonely = Path("lonely.fifo");
+    const auto written = Path("written.fifo");
+    ASSERT_EQ(::mkfifo(lonely.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(written.c_str(), 0600), 0);
+    // This end both writes and keeps the FIFO open, so it has a writer, and
+    // what waits in it is a sound font that a loader reading it would take.
+    const int writer = ::open(written.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const Bytes font = FontFile(2, 2, 75);
+    ASSERT_EQ(::write(writer, font.data(), font.size()), static_cast<ssize_t>(font.size()));
+
+    for (const std::string& path : {lonely, written, std::string("/dev/zero"), std::string("/dev/null"), scratch.Path().string()}) {
+        const std::string readError = ReadErrorOf(path);
+        const std::string notRegular = "Unable to open " + path + ": not a regular file\n";
+        struct Case {
+            std::vector<std::string> arguments;
+            int status;
+            std::string out;
+        };
+        const std::vector<Case> cases = {
+            {{"raw", "2", "2", path}, 1, readError},
+            {{"raw", "2", "2", path, "0", "0"}, 1, readError},
+            {{"font", path}, 1, readError},
+            {{"font", path, "0", "0"}, 1, readError},
+            {{"packed", path, "0", "0"}, 1, notRegular + kDecompressFailed},
+            {{"unpack", path, "0", "0"}, 0, notRegular + "unpacked 1\n"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.arguments[0] + " " + path);
+            const ProbeRun run = RunProbe(scratch.Path(), c.arguments, std::chrono::seconds(1));
+            EXPECT_EQ(run.status, c.status);
+            EXPECT_EQ(WithoutAddress(run.out), c.out);
+        }
+    }
+    ::close(writer);
+}
+
+// GfxDecodeBits as a program's first call into the unpacker: refused, and
+// its message names no file, as none was given.
+TEST_F(FatalStop, TheBitStreamStepAloneNamesNoFile) {
+    const ProbeRun run = RunProbe(scratch.Path(), {"decode-bits"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "No packed header was read before the bit stream\ndecoded 1\n");
 }
 
 // The headless PC in graphics mode: the stop sets text mode 3 before its lines.

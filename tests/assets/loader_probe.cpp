@@ -4,6 +4,8 @@
 //   loader_probe raw WIDTH HEIGHT PATH [OFFSET ORIGIN]
 //   loader_probe font PATH [OFFSET ORIGIN]
 //   loader_probe packed PATH OFFSET ORIGIN
+//   loader_probe unpack PATH OFFSET ORIGIN    GfxUnpackFile, "unpacked N" for its result N
+//   loader_probe decode-bits                  GfxDecodeBits alone, as the program's first call
 //
 // A load that returns prints "loaded" and ends with status 0. Whichever way
 // the program ends, an exit handler writes the video mode it ends in to
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "assets/loaders.h"
+#include "assets/unpacker.h"
 #include "platform/pc.h"
 #include "platform/pc_start.h"
 
@@ -26,7 +29,9 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: loader_probe raw WIDTH HEIGHT PATH [OFFSET ORIGIN]\n"
                  "       loader_probe font PATH [OFFSET ORIGIN]\n"
-                 "       loader_probe packed PATH OFFSET ORIGIN\n");
+                 "       loader_probe packed PATH OFFSET ORIGIN\n"
+                 "       loader_probe unpack PATH OFFSET ORIGIN\n"
+                 "       loader_probe decode-bits\n");
     return 2;
 }
 
@@ -61,6 +66,13 @@ int main(int argc, char** argv) {
             FontRecord font;
             GfxLoadPackedFont(argv[2], &font, std::stoi(argv[3]), Short(argv[4]));
             PcFarFree(font.glyphData);
+        } else if (args[0] == "unpack" && args.size() == 4) {
+            std::vector<std::uint8_t> output(65'535);
+            std::printf("unpacked %u\n", unsigned{GfxUnpackFile(argv[2], output.data(), std::stoi(argv[3]), Short(argv[4]))});
+            return 0;
+        } else if (args[0] == "decode-bits" && args.size() == 1) {
+            std::printf("decoded %u\n", unsigned{GfxDecodeBits()});
+            return 0;
         } else {
             return Usage();
         }

@@ -236,7 +236,14 @@ TEST_F(LoaderCoreTest, PackedFontFaultsStopWithStatusOne) {
     };
     const std::vector<Case> cases = {
         {"header.pfn", Bytes(18, 0), {"Unable to read the 19-byte packed header from %s\n", kFailed}},
-        {"zero.pfn", PackedFileOf(2, 0, kThreeEntries, {0x40}), {"\nOut of memory assigning temporary buffer for %s"}},
+        // The size is checked before anything is allocated for it: one
+        // message whatever the size, a plain font's reserved bytes included.
+        {"zero.pfn", PackedFileOf(2, 0, kThreeEntries, {0x40}), {"Original byte count 0 in %s is outside 1 to 65535\n", kFailed}},
+        {"large.pfn", PackedFileOf(2, 100'000, kThreeEntries, {0x40}),
+         {"Original byte count 100000 in %s is outside 1 to 65535\n", kFailed}},
+        {"full.pfn", PackedFileOf(2, 0xFFFF'FFFF, kThreeEntries, {0x40}),
+         {"Original byte count 4294967295 in %s is outside 1 to 65535\n", kFailed}},
+        {"plain.pfn", FontFile(8, 16, 75), {"Original byte count 319951120 in %s is outside 1 to 65535\n", kFailed}},
         {"table.pfn", damaged,
          {"Decode table entry 0 in %s points to entry 511, outside entries 1 to " +
               std::to_string(ParsePackedLayout(pack(FontFile(2, 2, 2))).table.size() - 1) + "\n",
@@ -264,6 +271,35 @@ TEST_F(LoaderCoreTest, PackedFontFaultsStopWithStatusOne) {
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 1);  // the old loader ended this one with 0, as if all went well
     EXPECT_THAT(missing->lines, ElementsAre(kFailed));
+}
+
+// A seek that fails is no longer passed over: reading on from wherever the
+// stream stood would load the wrong bytes as if all had gone well.
+TEST_F(LoaderCoreTest, ASeekThatFailsStopsEveryLoader) {
+    const Bytes font = FontFile(2, 2, 3);
+    const auto fontPath = Write("font.fnt", font);
+    const auto packedPath = Write("font.pfn", PackBytes(font, *PackedSourceName("font.fnt")).file);
+    Bytes destination(4);
+    for (const GfxSeek seek : {GfxSeek{-5, 0}, GfxSeek{-5, 1}, GfxSeek{-500, 2}, GfxSeek{0, 7}, GfxSeek{0, -1}}) {
+        SCOPED_TRACE(std::to_string(seek.offset) + " from " + std::to_string(seek.origin));
+        ExpectReadError(GfxLoadRawCore(2, 2, fontPath.c_str(), destination.data(), seek), fontPath);
+        FontRecord record;
+        ExpectReadError(GfxLoadFontCore(fontPath.c_str(), record, seek), fontPath);
+        EXPECT_EQ(record.glyphData, nullptr);
+        const auto stop = GfxLoadPackedFontCore(packedPath.c_str(), record, seek);
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->status, 1);
+        ASSERT_EQ(stop->lines.size(), 2u);
+        EXPECT_EQ(stop->lines[1], "Fatal Error occured decompressing font..");
+        EXPECT_EQ(record.glyphData, nullptr);
+    }
+    FontRecord record;
+    const auto fromStart = GfxLoadPackedFontCore(packedPath.c_str(), record, {-5, 0});
+    EXPECT_EQ(fromStart->lines[0], "Unable to seek to offset -5 from the start of " + packedPath + "\n");
+    const auto badOrigin = GfxLoadPackedFontCore(packedPath.c_str(), record, {0, 7});
+    EXPECT_EQ(badOrigin->lines[0], "Unable to seek in " + packedPath + ": origin 7 is none of 0, 1 and 2\n");
+    // A seek past the end succeeds; what is missing there is a read error as before.
+    ExpectReadError(GfxLoadFontCore(fontPath.c_str(), record, GfxSeek{1000, 0}), fontPath);
 }
 
 // The font maker's files at build time, through the loaders as a program

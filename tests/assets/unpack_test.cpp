@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -126,6 +128,14 @@ TEST(TableCheck, RefusesWhatWouldReadOutOfBoundsOrNeverEnd) {
         {"out of range below the root", {{0, 1, 2}, {0, 9, 2}, {8, 0, 0}}, {PackedFault::kChildOutOfRange, 1, 9, 2}},
         {"an entry that is its own child", {{0, 1, 2}, {0, 1, 2}, {8, 0, 0}}, {PackedFault::kCycle, 1}},
         {"a loop of two", {{0, 1, 3}, {0, 2, 3}, {0, 1, 3}, {8, 0, 0}}, {PackedFault::kCycle, 1}},
+        // Entries no walk from the root reaches are judged by the same rule.
+        {"an unreachable entry out of range", {{0, 1, 2}, {7, 0, 0}, {8, 0, 0}, {0, 1, 9}},
+         {PackedFault::kChildOutOfRange, 3, 9, 3}},
+        {"an unreachable loop of two", {{0, 1, 2}, {7, 0, 0}, {8, 0, 0}, {0, 4, 4}, {0, 3, 3}}, {PackedFault::kCycle, 3}},
+        {"an unreachable entry that is its own child", {{0, 1, 2}, {7, 0, 0}, {8, 0, 0}, {0, 1, 3}},
+         {PackedFault::kCycle, 3}},
+        {"an unreachable entry leading into a loop", {{0, 1, 2}, {7, 0, 0}, {8, 0, 0}, {0, 4, 1}, {0, 5, 1}, {0, 4, 2}},
+         {PackedFault::kCycle, 4}},
     };
     for (const Case& c : cases) EXPECT_EQ(CheckDecodeTable(c.table).problem, c.expected) << c.what;
     // A root leaf's childZero is still stepped to.
@@ -140,6 +150,10 @@ TEST(TableCheck, RefusesWhatWouldReadOutOfBoundsOrNeverEnd) {
     const TableCheck reachedTwice = CheckDecodeTable(std::vector<DecodeNode>{{0, 1, 2}, {0, 3, 3}, {0, 1, 3}, {8, 0, 0}});
     EXPECT_TRUE(reachedTwice.problem.Ok());
     EXPECT_EQ(reachedTwice.maxCodeLength, 3u);
+    // An unreachable entry that ends every walk breaks no rule of the unpacker's.
+    const TableCheck spare = CheckDecodeTable(std::vector<DecodeNode>{{0, 1, 2}, {7, 0, 0}, {8, 0, 0}, {0, 1, 2}});
+    EXPECT_TRUE(spare.problem.Ok());
+    EXPECT_EQ(spare.maxCodeLength, 1u);
 }
 
 TEST(TableCheck, MaxCodeLengthIsTheDeepestLeaf) {
@@ -264,4 +278,46 @@ TEST_F(UnpackFileTest, NoFileNameOrNoOutputIsRefused) {
     EXPECT_EQ(GfxUnpackFile(path.c_str(), nullptr, 0, 0), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "GfxUnpackFile: no file name\nGfxUnpackFile: no output buffer\n");
+}
+
+// The sized twin refuses a file larger than the buffer it is given, and
+// writes nothing; the buffer is exactly as large as it says, so a write
+// past it would show under AddressSanitizer.
+TEST_F(UnpackFileTest, TheSizedUnpackingRefusesWhatDoesNotFit) {
+    Bytes data(200);
+    std::iota(data.begin(), data.end(), std::uint8_t{0});
+    const auto path = Write("two-hundred.pak", PackBytes(data, *PackedSourceName("data.bin")).file);
+    struct Case {
+        std::size_t room;
+        int result;
+        std::string out;
+    };
+    for (const Case& c : {Case{100, 1, "Original byte count 200 in " + path + " is more than the 100 bytes of the buffer\n"},
+                          Case{199, 1, "Original byte count 200 in " + path + " is more than the 199 bytes of the buffer\n"},
+                          Case{200, 0, ""}, Case{4096, 0, ""}}) {
+        auto output = std::make_unique<std::uint8_t[]>(c.room);
+        std::fill_n(output.get(), c.room, std::uint8_t{0xEE});
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(GfxUnpackFileSized(path.c_str(), output.get(), c.room, 0, 0), c.result) << c.room;
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
+        if (c.result == 0) {
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), output.get()));
+        } else {
+            EXPECT_TRUE(std::all_of(output.get(), output.get() + c.room, [](std::uint8_t b) { return b == 0xEE; }));
+        }
+    }
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(GfxUnpackFileSized(path.c_str(), nullptr, 10, 0, 0), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "GfxUnpackFileSized: no output buffer\n");
+}
+
+// The unpacker and a walk of the table agree on an unreachable loop: both refuse it.
+TEST_F(UnpackFileTest, AnUnreachableLoopIsRefused) {
+    const auto path =
+        Write("loop.pak", PackedFileOf(4, 3, {{0, 1, 2}, {0x41, 0, 0}, {0x42, 0, 0}, {0, 4, 4}, {0, 3, 3}}, {0x40}));
+    Bytes output(3, 0);
+    const auto [result, out] = Unpack(path, output);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(out, "Decode table in " + path + " loops: a walk from entry 3 comes back to it and never reaches a leaf\n");
+    EXPECT_EQ(output, Bytes(3, 0));
 }

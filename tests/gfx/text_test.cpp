@@ -104,3 +104,35 @@ TEST_F(GfxText, TextOffThePictureAndShortFontsDrawOnlyWhatIsThere) {
 }
 
 }  // namespace
+
+// A glyph wider or taller than a 16-bit size can say (the block of a font
+// of one glyph may be 65,535 bytes of one row) is drawn as far as the
+// picture reaches, its rows read at their true width.
+TEST_F(GfxText, GlyphsPastSixteenBitSidesDrawWhatThePictureShows) {
+    struct Case {
+        std::uint16_t w, h;
+        std::int16_t x, y;
+    };
+    for (const Case& c : {Case{40'000, 1, 0, 0}, Case{40'000, 1, -32'000, 7}, Case{1, 40'000, 5, -100},
+                          Case{32'768, 2, -3, 198}}) {
+        std::vector<std::uint8_t> glyph(std::size_t{c.w} * c.h);
+        for (std::size_t i = 0; i < glyph.size(); ++i) glyph[i] = static_cast<std::uint8_t>(i % 7 == 0 ? 0 : i % 251 + 1);
+        FontRecord font;
+        font.glyphWidth = c.w;
+        font.glyphHeight = c.h;
+        font.glyphCount = 1;
+        font.glyphData = glyph.data();
+        block_.fill(0xEE);
+        GfxDrawText(c.x, c.y, "A", &font);
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const int gx = x - c.x, gy = y - c.y;
+                std::uint8_t expected = 0xEE;
+                if (gx >= 0 && gx < c.w && gy >= 0 && gy < c.h && glyph[std::size_t(gy) * c.w + std::size_t(gx)] != 0) {
+                    expected = glyph[std::size_t(gy) * c.w + std::size_t(gx)];
+                }
+                ASSERT_EQ(block_[y * 320 + x], expected) << c.w << " x " << c.h << " at " << x << "," << y;
+            }
+        }
+    }
+}

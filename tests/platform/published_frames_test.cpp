@@ -58,6 +58,7 @@ std::vector<Call> PictureCalls() {
              PcBiosSetDacBlock(200, 1, grey.data());
          }},
         {"equipment word", [] { PcEquipmentWord(); }},
+        {"video mode asked", [] { PcBiosVideoMode(); }},
         {"cursor move", [] { PcSetCursorPos(1, 1); }},
         {"tone", [] { PcToneOn(440); }},
     };
