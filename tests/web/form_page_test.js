@@ -5,6 +5,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const {test} = require('node:test');
@@ -13,6 +14,7 @@ const native = require('./native');
 
 const site = harness.requireSetting('CF_WEB_SITE', 'the web site');
 const composerForm = harness.requireSetting('CF_COMPOSER_FORM', 'the native form');
+const textReference = harness.requireSetting('CF_TEXT_REFERENCE', 'the text screen reference');
 
 // Each case: the keys in the page, and the same typing for the native form
 // where it differs (a paste is typed there).
@@ -82,6 +84,50 @@ test('the form page saves what the native form saves', async t => {
         assert.deepEqual(got.strayRequests(), []);
         assert.deepEqual(got.errors, []);
         await got.page.close();
+      });
+    }
+  } finally {
+    await close();
+    await server.close();
+  }
+});
+
+// The text screen on the canvas, pixel for pixel, as the monitor's renderer
+// draws the native form's screen after the same keys (in whichever half of
+// the blinks the canvas is).
+const SCREENS = [
+  {name: 'the form after answers typed', codePage: '850',
+   steps: ['Enter', {text: 'Mira Quell'}, 'Enter', 'ArrowDown', 'Enter', {text: 'Mira Qé'}, 'Enter', 'ArrowUp',
+           'ArrowUp']},
+  {name: 'code page 437', codePage: '437',
+   steps: ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', {text: 'ça £5'}, 'Enter']},
+];
+
+test('the text screen on the canvas is the monitor\'s drawing of the form', async t => {
+  const server = await harness.serve(site);
+  const {browser, close} = await harness.launch();
+  try {
+    for (const screen of SCREENS) {
+      await t.test(screen.name, async () => {
+        const work = harness.scratch('cf-text-reference-');
+        const prefix = path.join(work, 'screen');
+        native.execFileSync(textReference, [screen.codePage, prefix], {input: native.keyBytes(screen.steps)});
+        const expected = fs.readdirSync(work).map(name =>
+          crypto.createHash('sha256').update(fs.readFileSync(path.join(work, name))).digest('hex'));
+        const {page, errors} = await harness.openPage(browser, server.origin);
+        await page.goto(`${server.origin}/index.html?codepage=${screen.codePage}`);
+        await harness.waitInPage(page, () => window.cfMonitor && window.cfMonitor.frames > 0, 'the form drawn');
+        await harness.typeSteps(page, screen.steps);
+        await harness.waitInPage(page, async hashes => {
+          const canvas = document.getElementById('monitor');
+          if (canvas.width !== 640 || canvas.height !== 400) return false;
+          const pixels = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
+          const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', pixels));
+          const hex = Array.from(digest, byte => byte.toString(16).padStart(2, '0')).join('');
+          return hashes.includes(hex);
+        }, 'the canvas showing the native screen', 20000, expected);
+        assert.deepEqual(errors, []);
+        await page.close();
       });
     }
   } finally {
