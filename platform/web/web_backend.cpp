@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/picture_png.h"
 #include "platform/vga.h"
+#include "platform/web/web_console.h"
 #include "platform/web/web_keys.h"
 
 // The page's side. Module.canvas is the monitor; Module.cfOnFrame, when the
@@ -138,35 +139,49 @@ double NowMs() { return emscripten_get_now(); }
 // What the canvas shows and what the program last gave it.
 class Monitor {
 public:
-    void Present(const ConsoleView& view) {
-        std::copy(view.text.begin(), view.text.end(), text_.cells.begin());
-        text_.cursorColumn = view.cursorColumn;
-        text_.cursorRow = view.cursorRow;
-        text_.cursorShape = view.cursorShape;
-        text_.codePage = view.codePage;
-        text_.monochrome = view.monochrome;
-        haveText_ = true;
+    // What the program showed as it gave the display back: the console
+    // starts from it, as the PC's screen stayed as the program left it.
+    void LastView(const ConsoleView& view) {
+        std::copy(view.text.begin(), view.text.end(), lastView_.cells.begin());
+        lastView_.cursorColumn = view.cursorColumn;
+        lastView_.cursorRow = view.cursorRow;
+        lastView_.cursorShape = view.cursorShape;
+        lastView_.codePage = view.codePage;
+        lastView_.monochrome = view.monochrome;
+        haveLastView_ = true;
     }
-    void ShowPicture(bool shown) { pictureShown_ = shown; }
-    void Released(bool released) { released_ = released; }
+    void Released(bool released) {
+        released_ = released;
+        if (released && haveLastView_) {
+            text_ = lastView_;
+            haveText_ = true;
+            pictureShown_ = false;
+        }
+    }
 
-    // Draws what changed since the last frame drawn; a still screen draws nothing.
+    // Draws what changed since the last frame drawn, from the frames the
+    // program published (frames.h); a still screen draws nothing.
     void Refresh(std::uint64_t nowNs) {
         const std::uint64_t frame = FrameOf(nowNs);
         if (released_) {
             PrintWhatWasPrinted();
         } else {
             cf_web_drop_printed();
+            // Once given back, the screen is the console's, which only the
+            // program's printing changes.
+            if (TakePublishedFrame(published_.serial, published_)) {
+                pictureShown_ = published_.mode == PC_MODE_PICTURE;
+                if (!pictureShown_) {
+                    text_ = published_.text;
+                    haveText_ = true;
+                }
+            }
         }
         if (pictureShown_) {
-            const auto pixels = VgaPicture();
-            const auto dac = VgaDac();
-            if (drawn_ == Drawn::kPicture && std::equal(pixels.begin(), pixels.end(), picture_.pixels.begin()) &&
-                dac == picture_.dac) {
-                return;
-            }
-            std::copy(pixels.begin(), pixels.end(), picture_.pixels.begin());
-            picture_.dac = dac;
+            const PictureFrame& picture = published_.picture;
+            if (drawn_ == Drawn::kPicture && picture == picture_) return;
+            picture_ = picture;
+            const auto& dac = picture_.dac;
             // Each entry's four bytes once, then one copy a pixel.
             std::array<std::array<std::uint8_t, 4>, 256> colours{};
             for (std::size_t entry = 0; entry < 256; ++entry) {
@@ -206,29 +221,6 @@ public:
             if (PhaseShownBy(text_, BlinkPhaseOfFrame(next)) != now) return FrameStartNs(next);
         }
         return UINT64_MAX;
-    }
-
-    // The console after the program gave the display back: what it prints
-    // shows on the text screen, as on the PC after a program ends.
-    void Print(std::string_view bytes) {
-        for (const char c : bytes) {
-            const auto byte = static_cast<std::uint8_t>(c);
-            if (byte == '\n') {
-                text_.cursorColumn = 0;
-                NextRow();
-            } else if (byte == '\r') {
-                text_.cursorColumn = 0;
-            } else {
-                const std::size_t at = (std::size_t{text_.cursorRow} * 80 + text_.cursorColumn) * 2;
-                text_.cells[at] = byte;
-                text_.cells[at + 1] = 0x07;
-                if (++text_.cursorColumn == 80) {
-                    text_.cursorColumn = 0;
-                    NextRow();
-                }
-            }
-        }
-        haveText_ = true;
     }
 
 private:
@@ -280,23 +272,15 @@ private:
                 bytes += static_cast<char>(byte ? *byte : '?');
                 text.remove_prefix(used);
             }
-            Print(bytes + "\n");
-        }
-    }
-
-    void NextRow() {
-        if (text_.cursorRow < 24) {
-            ++text_.cursorRow;
-            return;
-        }
-        std::copy(text_.cells.begin() + 160, text_.cells.end(), text_.cells.begin());
-        for (std::size_t i = PC_TEXT_MEMORY_SIZE - 160; i < PC_TEXT_MEMORY_SIZE; i += 2) {
-            text_.cells[i] = ' ';
-            text_.cells[i + 1] = 0x07;
+            WebConsolePrint(text_, bytes + "\n");
+            haveText_ = true;
         }
     }
 
     enum class Drawn { kNothing, kText, kPicture };
+    MonitorFrame published_;
+    TextFrame lastView_;
+    bool haveLastView_ = false;
     TextFrame text_;
     bool haveText_ = false;
     bool pictureShown_ = false;
@@ -413,15 +397,18 @@ void WaitUntil(double untilMs, bool wakeOnKey) {
 class CanvasText final : public TextDisplay {
 public:
     void Acquire() override { TheMonitor().Released(false); }
-    void Present(const ConsoleView& view) override { TheMonitor().Present(view); }
+    // The monitor draws the frames the program publishes; the view is kept
+    // for the console after a release.
+    void Present(const ConsoleView& view) override { TheMonitor().LastView(view); }
     void Release() override { TheMonitor().Released(true); }
     void ClearReleasedConsole() override {}
 };
 
 class CanvasPicture final : public PictureDisplay {
 public:
-    void ShowPicture() override { TheMonitor().ShowPicture(true); }
-    void HidePicture() override { TheMonitor().ShowPicture(false); }
+    // The published frames say which mode shows.
+    void ShowPicture() override {}
+    void HidePicture() override {}
 };
 
 class PageKeySource final : public KeySource {

@@ -51,6 +51,15 @@ async function runInPage(browser, origin, testCase, downloads) {
   }
   await harness.waitInPage(page, () => document.body.dataset.ended !== undefined, 'the form ended');
   const status = Number(await page.evaluate(() => document.body.dataset.ended));
+  // The closing message on the text screen where the form was, and the
+  // control to fill in another.
+  const end = await page.evaluate(() => {
+    const canvas = document.getElementById('monitor');
+    const top = canvas.getContext('2d').getImageData(0, 0, canvas.width, 16 * 20).data;
+    return {width: canvas.width, formGone: top.every((value, i) => i % 4 === 3 || value === 0),
+            another: !document.getElementById('another').hidden};
+  });
+  assert.deepEqual(end, {width: 640, formGone: true, another: true});
   const listed = await page.evaluate(() => Array.from(document.querySelectorAll('#saved li'), item => item.dataset.name));
   return {page, status, listed, strayRequests, errors};
 }
