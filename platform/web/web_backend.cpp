@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,18 +114,18 @@ EM_JS(void, cf_web_tone, (int hertz), {
 });
 
 // The page queues what the program prints (page.js), for the text screen.
-// Printed while the program had the display: the PC showed it on the
+// What was printed while the program had the display the PC showed on the
 // screen the program then drew over, so it is not kept for later.
 EM_JS(void, cf_web_drop_printed, (), {
     if (Module.cfPrinted) Module.cfPrinted.length = 0;
 });
+// The oldest line queued, as UTF-8 into `into`; -1 when none is.
 EM_JS(int, cf_web_take_printed, (char* into, int capacity), {
     const queue = Module.cfPrinted;
     if (!queue || queue.length === 0) return -1;
     const line = queue.shift();
     return stringToUTF8(line, into, capacity);
 });
-
 
 namespace pc_detail {
 namespace {
@@ -512,7 +511,7 @@ std::unique_ptr<Backend> MakeWebBackend() {
     // row with nothing else between wait longer each time (a key still ends
     // the wait at once).
     parts.keyboard.idleWaitMs = 0;
-    parts.keyboard.idleWaitLimitMs = 250;
+    parts.keyboard.idleWaitLimitMs = 1000;
     parts.keyboard.waitWithoutDescriptors = [](int timeoutMs) { WaitUntil(NowMs() + timeoutMs, true); };
     parts.speaker = std::make_unique<WebAudioSpeaker>();
     if (const double hold = cf_web_hold_frame(); hold >= 0) {
