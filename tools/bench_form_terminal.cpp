@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pty_child.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -66,27 +68,21 @@ struct Session {
 };
 
 Session Start(const std::vector<std::string>& command, const std::filesystem::path& directory) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
     Session session;
     session.start = Clock::now();
-    session.child = ::forkpty(&session.master, nullptr, nullptr, &size);
-    if (session.child < 0) {
-        std::perror("bench_form_terminal: forkpty");
-        std::exit(2);
-    }
-    if (session.child == 0) {
-        ::setenv("TERM", "xterm-256color", 1);
-        ::setenv("LANG", "C.UTF-8", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (::chdir(directory.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const auto child = pty_test::StartOnPty(
+        pty_test::PtySize(80, 25),
+        [&] {
+            ::setenv("TERM", "xterm-256color", 1);
+            ::setenv("LANG", "C.UTF-8", 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            if (::chdir(directory.c_str()) != 0) return 126;
+            return pty_test::Exec(command, "bench_form_terminal");
+        },
+        "bench_form_terminal");
+    if (!child.Started()) std::exit(2);
+    session.child = child.pid;
+    session.master = child.master;
     return session;
 }
 

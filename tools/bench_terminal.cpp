@@ -22,6 +22,7 @@
 #include "platform/pc.h"
 #include "platform/pc_start.h"
 #include "tests/support/form_screen.h"
+#include "tests/support/pty_child.h"
 
 namespace {
 
@@ -212,24 +213,20 @@ int main(int argc, char** argv) {
     std::array<int, 2> report{};
     std::array<int, 2> go{};
     if (::pipe(report.data()) != 0 || ::pipe(go.data()) != 0) return 2;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    int master = -1;
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) {
-        std::perror("bench_terminal: forkpty");
-        return 2;
-    }
-    if (child == 0) {
-        ::close(report[0]);
-        ::close(go[1]);
-        ::setenv("TERM", type, 1);
-        ::setenv("LANG", "C.UTF-8", 1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) ::dup2(null, STDOUT_FILENO);
-        RunChild(report[1], go[0]);
-    }
+    auto child = pty_test::StartOnPty(
+        pty_test::PtySize(80, 25),
+        [&]() -> int {
+            ::close(report[0]);
+            ::close(go[1]);
+            ::setenv("TERM", type, 1);
+            ::setenv("LANG", "C.UTF-8", 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) ::dup2(null, STDOUT_FILENO);
+            RunChild(report[1], go[0]);
+        },
+        "bench_terminal");
+    if (!child.Started()) return 2;
+    const int master = child.master;
     ::close(report[1]);
     ::close(go[0]);
     Parent p{master, report[0], go[1], {}, 0, {}};
@@ -279,8 +276,7 @@ int main(int argc, char** argv) {
     p.Next();
     std::printf("Giving the terminal back: %ld bytes\n", p.Take());
     p.Go();
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = pty_test::Reap(child);
     std::printf("\nReference (dialog --form): ~7500 bytes first screen, ~90 bytes per highlight move,\n"
                 "~34 bytes per typed character, 0%% CPU idle, 1000 ms Escape delay.\n");
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;

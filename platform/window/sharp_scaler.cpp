@@ -63,14 +63,21 @@ std::vector<SharpScaler::Tap> SharpScaler::Taps(int outputs, int inputs) {
     return taps;
 }
 
-void SharpScaler::Resize(int width, int height) {
+void SharpScaler::Resize(int width, int height, int sourceWidth, int sourceHeight) {
+    constexpr int kMostSource = 65535;  // taps hold picture columns and rows in 16 bits
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (width == width_ && height == height_) return;
+    sourceWidth = std::clamp(sourceWidth, 1, kMostSource);
+    sourceHeight = std::clamp(sourceHeight, 1, kMostSource);
+    const auto across = static_cast<std::size_t>(sourceWidth);
+    const auto down = static_cast<std::size_t>(sourceHeight);
+    if (width == width_ && height == height_ && across == sourceWidth_ && down == sourceHeight_) return;
     width_ = width;
     height_ = height;
-    const auto columns = Taps(width, static_cast<int>(PC_PICTURE_WIDTH));
-    rows_ = Taps(height, static_cast<int>(PC_PICTURE_HEIGHT));
+    sourceWidth_ = across;
+    sourceHeight_ = down;
+    const auto columns = Taps(width, sourceWidth);
+    rows_ = Taps(height, sourceHeight);
     // Across: every column first takes the colour it begins in; the few
     // across an edge are blended after.
     starts_.clear();
@@ -80,17 +87,37 @@ void SharpScaler::Resize(int width, int height) {
         starts_.push_back(tap.first);
         if (tap.weight != 0) edges_.push_back({static_cast<std::uint16_t>(x), tap.first, tap.weight});
     }
-    wideRows_.assign(PC_PICTURE_HEIGHT * static_cast<std::size_t>(width), 0);
+    wideRows_.assign(down * static_cast<std::size_t>(width), 0);
+    wideOf_.assign(down, 0);
+    scaledOnce_ = false;
 }
 
-void SharpScaler::Scale(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
-                        const std::array<std::uint32_t, 256>& colours, std::uint8_t* out, std::ptrdiff_t pitch) {
+void SharpScaler::Scale(std::span<const std::uint8_t> picture, const std::array<std::uint32_t, 256>& colours,
+                        std::uint8_t* out, std::ptrdiff_t pitch) {
+    if (width_ == 0) Resize(1, 1);
+    ScaleRows(picture, colours, out, pitch, 0, sourceHeight_ - 1);
+}
+
+SharpScaler::Rows SharpScaler::ScaleRows(std::span<const std::uint8_t> picture,
+                                         const std::array<std::uint32_t, 256>& colours, std::uint8_t* out,
+                                         std::ptrdiff_t pitch, std::size_t firstRow, std::size_t lastRow) {
+    if (width_ == 0) Resize(1, 1);
+    if (picture.size() != sourceWidth_ * sourceHeight_) return {};
+    if (!scaledOnce_) {
+        firstRow = 0;
+        lastRow = sourceHeight_ - 1;
+    }
+    lastRow = std::min(lastRow, sourceHeight_ - 1);
+    if (firstRow > lastRow) return {};
+    // Rows below that showed a wide row of these (rows alike) are made anew.
+    while (lastRow + 1 < sourceHeight_ && wideOf_[lastRow + 1] >= firstRow && wideOf_[lastRow + 1] <= lastRow) ++lastRow;
+    scaledOnce_ = true;
     const auto width = static_cast<std::size_t>(width_);
-    for (std::size_t y = 0; y < PC_PICTURE_HEIGHT; ++y) {
-        const std::uint8_t* source = picture.data() + y * PC_PICTURE_WIDTH;
+    for (std::size_t y = firstRow; y <= lastRow; ++y) {
+        const std::uint8_t* source = picture.data() + y * sourceWidth_;
         // A row like the one above (the background of many a picture) is
         // scaled once: both take the same wide row.
-        if (y > 0 && std::memcmp(source, source - PC_PICTURE_WIDTH, PC_PICTURE_WIDTH) == 0) {
+        if (y > 0 && std::memcmp(source, source - sourceWidth_, sourceWidth_) == 0) {
             wideOf_[y] = wideOf_[y - 1];
             continue;
         }
@@ -107,9 +134,15 @@ void SharpScaler::Scale(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
         }
     }
     const std::size_t bytes = width * sizeof(std::uint32_t);
+    Rows written;
     for (int y = 0; y < height_; ++y) {
-        std::uint8_t* row = out + static_cast<std::ptrdiff_t>(y) * pitch;
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
+        const bool touched = (tap.first >= firstRow && tap.first <= lastRow) ||
+                             (tap.weight != 0 && tap.second >= firstRow && tap.second <= lastRow);
+        if (!touched) continue;
+        if (written.count == 0) written.first = y;
+        written.count = y - written.first + 1;
+        std::uint8_t* row = out + static_cast<std::ptrdiff_t>(y) * pitch;
         const std::size_t upper = wideOf_[tap.first];
         const std::size_t lower = wideOf_[tap.second];
         const auto* first = reinterpret_cast<const std::uint8_t*>(wideRows_.data() + upper * width);
@@ -125,6 +158,7 @@ void SharpScaler::Scale(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
             row[i] = static_cast<std::uint8_t>((first[i] * keep + second[i] * weight + 128) >> 8);
         }
     }
+    return written;
 }
 
 }  // namespace pc_detail

@@ -1,4 +1,5 @@
-// The 320x200 picture scaled to a 4:3 box of any size with sharp pixels: as
+// A picture (mode 19's 320x200, or the text screen's 640x400) scaled to a
+// 4:3 box of any size with sharp pixels: as
 // if first enlarged many times over, nearest, and that then filtered down to
 // the box. An output pixel that lies within one picture pixel takes its
 // colour; one across the edge of two blends them by how much of each it
@@ -32,15 +33,30 @@ PictureBox PictureBoxIn(int outputWidth, int outputHeight);
 
 class SharpScaler {
 public:
-    // The size scaled to; 1x1 at the least.
-    void Resize(int width, int height);
+    // The size scaled to, 1x1 at the least, from a picture of the source
+    // size (1x1 at the least, 65535 pixels across and down at the most).
+    void Resize(int width, int height, int sourceWidth = static_cast<int>(PC_PICTURE_WIDTH),
+                int sourceHeight = static_cast<int>(PC_PICTURE_HEIGHT));
     int Width() const { return width_; }
     int Height() const { return height_; }
 
     // Writes the picture, each byte through colours (32-bit output pixels),
-    // into height rows of width pixels, pitch bytes apart.
-    void Scale(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture, const std::array<std::uint32_t, 256>& colours,
+    // into height rows of width pixels, pitch bytes apart. A picture of
+    // another size than the source's draws nothing.
+    void Scale(std::span<const std::uint8_t> picture, const std::array<std::uint32_t, 256>& colours,
                std::uint8_t* out, std::ptrdiff_t pitch);
+
+    // As Scale, for a picture that differs from the one scaled last (with the
+    // same colours, into the same output) only in rows firstRow to lastRow:
+    // writes only the output rows those show, and says which. The first
+    // scale after a resize writes them all.
+    struct Rows {
+        int first = 0;
+        int count = 0;
+        bool operator==(const Rows&) const = default;
+    };
+    Rows ScaleRows(std::span<const std::uint8_t> picture, const std::array<std::uint32_t, 256>& colours,
+                   std::uint8_t* out, std::ptrdiff_t pitch, std::size_t firstRow, std::size_t lastRow);
 
 private:
     // For each output column (or row): the picture column it begins in, the
@@ -54,11 +70,14 @@ private:
 
     int width_ = 0;
     int height_ = 0;
+    std::size_t sourceWidth_ = 0;
+    std::size_t sourceHeight_ = 0;
     std::vector<std::uint16_t> starts_;  // for each output column, the picture column it begins in
     std::vector<Tap> edges_;             // output columns across an edge: column, picture column, share
     std::vector<Tap> rows_;
-    std::vector<std::uint32_t> wideRows_;  // the picture's rows scaled across, 200 of width_
-    std::array<std::uint16_t, PC_PICTURE_HEIGHT> wideOf_{};  // the wide row that shows each picture row
+    std::vector<std::uint32_t> wideRows_;  // the picture's rows scaled across, sourceHeight_ of width_
+    std::vector<std::uint16_t> wideOf_;    // the wide row that shows each picture row
+    bool scaledOnce_ = false;              // wideRows_ hold the last picture scaled
 };
 
 }  // namespace pc_detail

@@ -21,6 +21,9 @@
 
 #include "platform/backend.h"
 #include "platform/codepage.h"
+#include "platform/frames.h"
+#include "platform/monitor/text_renderer.h"
+#include "platform/monitor/vga_fonts.h"
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/vga.h"
@@ -125,6 +128,7 @@ struct VgaWindow::Impl {
 
     std::atomic<std::uint64_t> framesSeen{0};
     std::atomic<std::uint64_t> framesChanged{0};
+    std::atomic<std::uint64_t> framesDrawn{0};
     std::atomic<std::uint64_t> lastChangedFrame{0};
     std::string rendererName;  // set before Open returns, read only after
 
@@ -140,6 +144,15 @@ struct VgaWindow::Impl {
     std::array<std::uint8_t, PC_PICTURE_SIZE> shownPicture{};
     DacColours shownDac{};
     bool mustDraw = true;  // the window needs drawing whatever changed (new, exposed, resized)
+    // The text screen, from published frames: drawn anew only when the frame
+    // or the blink phase it shows changes, so that a still screen with a
+    // blinking cursor costs a redraw every 8 frames and nothing between.
+    bool textShown = false;  // the window shows the text screen now
+    bool textStale = true;   // published text not yet drawn
+    BlinkPhase shownPhase;
+    SharpScaler textScaler;
+    std::vector<std::uint8_t> textPixels = std::vector<std::uint8_t>(kTextScreenPixels);
+    std::vector<std::uint8_t> shownTextPixels = std::vector<std::uint8_t>(kTextScreenPixels);
     bool dropNextText = false;
 
     ~Impl() { Stop(); }
@@ -159,7 +172,12 @@ struct VgaWindow::Impl {
     void HandleText(const char* text);
     void Queue(const QueuedKey& key);
     void ShowFrame(std::uint64_t frame);
+    bool ShowText(std::uint64_t frame);
     bool Draw(const DacColours& dac);
+    bool DrawText();
+    SDL_Surface* DrawableSurface();
+    bool Blit(SDL_Surface* surface, SharpScaler& with, std::span<const std::uint8_t> pixels,
+              const std::array<std::uint32_t, 256>& inColours);
 };
 
 namespace {
@@ -340,8 +358,13 @@ void VgaWindow::Impl::Queue(const QueuedKey& key) {
 void VgaWindow::Impl::ShowFrame(std::uint64_t frame) {
     framesSeen.fetch_add(1, std::memory_order_relaxed);
     // Only what the program handed over: it writes video memory meanwhile.
-    if (TakePublishedFrame(publishedSerial, published)) publishedSerial = published.serial;
-    if (published.mode != PC_MODE_PICTURE) return;
+    const bool fresh = TakePublishedFrame(publishedSerial, published);
+    if (fresh) {
+        publishedSerial = published.serial;
+        textStale = true;
+    }
+    if (ShowText(frame)) return;
+    if (published.mode != PC_MODE_PICTURE || (!fresh && !mustDraw)) return;
     const auto& memory = published.picture.pixels;
     const DacColours& dac = published.picture.dac;
     const bool pictureChanged = std::memcmp(memory.data(), shownPicture.data(), shownPicture.size()) != 0;
@@ -349,6 +372,7 @@ void VgaWindow::Impl::ShowFrame(std::uint64_t frame) {
     if (!pictureChanged && !dacChanged && !mustDraw) return;  // a still picture costs nothing
     if (pictureChanged) std::memcpy(shownPicture.data(), memory.data(), shownPicture.size());
     if (!Draw(dac)) return;  // tried again next frame
+    framesDrawn.fetch_add(1, std::memory_order_relaxed);
     mustDraw = false;
     if (pictureChanged || dacChanged) {
         framesChanged.fetch_add(1, std::memory_order_relaxed);
@@ -356,26 +380,120 @@ void VgaWindow::Impl::ShowFrame(std::uint64_t frame) {
     }
 }
 
-bool VgaWindow::Impl::Draw(const DacColours& dac) {
+// The text screen when the newest published frame is one; false, and
+// nothing done, when it is not.
+bool VgaWindow::Impl::ShowText(std::uint64_t frame) {
+    if (publishedSerial == 0 || published.mode != PC_MODE_TEXT) {
+        if (textShown) mustDraw = true;  // the picture goes where the text was
+        textShown = false;
+        return false;
+    }
+    const BlinkPhase phase = PhaseShownBy(published.text, BlinkPhaseOfFrame(frame));
+    if (textShown && !textStale && !mustDraw && phase == shownPhase) return true;
+    const TextFont font = VgaFont(published.text.codePage);
+    if (textShown && !textStale && !mustDraw) {
+        // Only the blink changed: its rows alone are drawn again.
+        const auto rows = RowsChangedByBlink(published.text, shownPhase, phase);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (rows[row]) RenderText(published.text, font, phase, TextPixels(textPixels), row, row);
+        }
+    } else {
+        RenderText(published.text, font, phase, TextPixels(textPixels));
+    }
+    if (!DrawText()) return true;  // tried again next frame
+    framesDrawn.fetch_add(1, std::memory_order_relaxed);
+    mustDraw = false;
+    textShown = true;
+    shownPhase = phase;
+    if (textStale) {
+        framesChanged.fetch_add(1, std::memory_order_relaxed);
+        lastChangedFrame.store(frame, std::memory_order_relaxed);
+    }
+    textStale = false;
+    return true;
+}
+
+SDL_Surface* VgaWindow::Impl::DrawableSurface() {
     SDL_Surface* surface = sdl->GetWindowSurface(window.get());  // anew after a resize
-    if (surface == nullptr || surface->format->BytesPerPixel != 4 || surface->w <= 0 || surface->h <= 0) return false;
+    if (surface == nullptr || surface->format->BytesPerPixel != 4 || surface->w <= 0 || surface->h <= 0) return nullptr;
+    return surface;
+}
+
+// The pixels, through the colours, scaled into the window's 4:3 box.
+bool VgaWindow::Impl::Blit(SDL_Surface* surface, SharpScaler& with, std::span<const std::uint8_t> pixels,
+                           const std::array<std::uint32_t, 256>& inColours) {
+    const PictureBox now = PictureBoxIn(surface->w, surface->h);
+    const bool moved = now != box || mustDraw;
+    if (moved) sdl->FillRect(surface, nullptr, surface->format->Amask);  // black bars beside or above the picture
+    box = now;
+    auto* out = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(box.y) * surface->pitch +
+                static_cast<std::ptrdiff_t>(box.x) * 4;
+    with.Scale(pixels, inColours, out, surface->pitch);
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    const SDL_Rect picture{box.x, box.y, box.width, box.height};
+    return sdl->UpdateWindowSurfaceRects(window.get(), moved ? &whole : &picture, 1) == 0;
+}
+
+bool VgaWindow::Impl::Draw(const DacColours& dac) {
+    SDL_Surface* surface = DrawableSurface();
+    if (surface == nullptr) return false;
     const SDL_PixelFormat& format = *surface->format;
     for (std::size_t entry = 0; entry < colours.size(); ++entry) {
         colours[entry] = format.Amask | Expand(dac[entry * 3]) << format.Rshift |
                          Expand(dac[entry * 3 + 1]) << format.Gshift | Expand(dac[entry * 3 + 2]) << format.Bshift;
     }
     const PictureBox now = PictureBoxIn(surface->w, surface->h);
-    const bool moved = now != box || mustDraw;
-    if (moved) sdl->FillRect(surface, nullptr, format.Amask);  // black bars beside or above the picture
-    box = now;
-    scaler.Resize(box.width, box.height);
-    auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(box.y) * surface->pitch +
-                   static_cast<std::ptrdiff_t>(box.x) * 4;
-    scaler.Scale(shownPicture, colours, pixels, surface->pitch);
+    scaler.Resize(now.width, now.height);
     shownDac = dac;
-    const SDL_Rect whole{0, 0, surface->w, surface->h};
-    const SDL_Rect picture{box.x, box.y, box.width, box.height};
-    return sdl->UpdateWindowSurfaceRects(window.get(), moved ? &whole : &picture, 1) == 0;
+    return Blit(surface, scaler, shownPicture, colours);
+}
+
+bool VgaWindow::Impl::DrawText() {
+    SDL_Surface* surface = DrawableSurface();
+    if (surface == nullptr) return false;
+    const SDL_PixelFormat& format = *surface->format;
+    std::array<std::uint32_t, 256> textColours{};
+    for (std::uint8_t colour = 0; colour < 16; ++colour) {
+        const Rgb rgb = TextColourRgb(colour);
+        textColours[colour] = format.Amask | std::uint32_t{rgb.red} << format.Rshift |
+                              std::uint32_t{rgb.green} << format.Gshift | std::uint32_t{rgb.blue} << format.Bshift;
+    }
+    const PictureBox now = PictureBoxIn(surface->w, surface->h);
+    textScaler.Resize(now.width, now.height, static_cast<int>(kTextScreenWidth), static_cast<int>(kTextScreenHeight));
+    if (!textShown || mustDraw || now != box) {
+        if (!Blit(surface, textScaler, textPixels, textColours)) return false;
+        shownTextPixels = textPixels;
+        return true;
+    }
+    // Only the rows that changed (a blinking cursor's cell, a typed
+    // character's line, a blinking word elsewhere) are scaled and sent anew,
+    // each run of them on its own.
+    auto* out = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(box.y) * surface->pitch +
+                static_cast<std::ptrdiff_t>(box.x) * 4;
+    const auto rowDiffers = [&](std::size_t y) {
+        const auto row = static_cast<std::ptrdiff_t>(y * kTextScreenWidth);
+        return !std::equal(textPixels.begin() + row, textPixels.begin() + row + kTextScreenWidth,
+                           shownTextPixels.begin() + row);
+    };
+    std::vector<SDL_Rect> changed;
+    for (std::size_t y = 0; y < kTextScreenHeight;) {
+        if (!rowDiffers(y)) {
+            ++y;
+            continue;
+        }
+        const std::size_t first = y;
+        while (y + 1 < kTextScreenHeight && rowDiffers(y + 1)) ++y;
+        const auto rows = textScaler.ScaleRows(textPixels, textColours, out, surface->pitch, first, y);
+        if (rows.count > 0) changed.push_back({box.x, box.y + rows.first, box.width, rows.count});
+        ++y;
+    }
+    shownTextPixels = textPixels;
+    if (!changed.empty() &&
+        sdl->UpdateWindowSurfaceRects(window.get(), changed.data(), static_cast<int>(changed.size())) != 0) {
+        mustDraw = true;  // all of it again at the next frame
+        return false;
+    }
+    return true;
 }
 
 VgaWindow::VgaWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -451,7 +569,8 @@ void VgaWindow::TakeKeys(std::deque<std::uint8_t>& into) {
 
 VgaWindow::Counts VgaWindow::FrameCounts() const {
     return Counts{impl_->framesSeen.load(std::memory_order_relaxed), impl_->framesChanged.load(std::memory_order_relaxed),
-                  impl_->lastChangedFrame.load(std::memory_order_relaxed)};
+                  impl_->lastChangedFrame.load(std::memory_order_relaxed),
+                  impl_->framesDrawn.load(std::memory_order_relaxed)};
 }
 
 std::string VgaWindow::RendererName() const { return impl_->rendererName; }

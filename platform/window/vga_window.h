@@ -44,6 +44,7 @@ public:
         std::uint64_t framesSeen = 0;     // frames of the frame clock looked at
         std::uint64_t framesChanged = 0;  // of them, frames that showed something new
         std::uint64_t lastChangedFrame = 0;  // the frame clock's number of the last of those
+        std::uint64_t framesDrawn = 0;    // frames drawn into the window, for a change, a blink or a resize
     };
     Counts FrameCounts() const;
     std::string RendererName() const;

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "support/pty_child.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -55,17 +57,10 @@ int main(int argc, char** argv) {
     }
     termios user{};
     const bool terminal = ::tcgetattr(STDIN_FILENO, &user) == 0;
-    int master = -1;
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) {
-        std::perror("slow_link: forkpty");
-        return 2;
-    }
-    if (child == 0) {
-        ::execvp(argv[2], argv + 2);
-        std::perror("slow_link: exec");
-        ::_exit(127);
-    }
+    auto child = pty_test::StartOnPty(
+        size, [&] { return pty_test::Exec(std::vector<std::string>(argv + 2, argv + argc), "slow_link"); }, "slow_link");
+    if (!child.Started()) return 2;
+    const int master = child.master;
     if (terminal) {
         termios raw = user;
         ::cfmakeraw(&raw);
@@ -101,7 +96,5 @@ int main(int argc, char** argv) {
         }
     }
     if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &user);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return pty_test::ShellStatus(pty_test::Reap(child));
 }

@@ -10,14 +10,17 @@ program=$(realpath "$1")
 runner=""  # a command put before the program, e.g. to run it as another user
 locale="C.UTF-8"  # the program's locale
 base="form-e2e-$$-$RANDOM"
-socket=""
 sockets=()
 work=$(mktemp -d)
 failures=0
 
-tm() { tmux -u -L "$socket" -f /dev/null "$@"; }
+support="$(dirname "${BASH_SOURCE[0]}")/../support"
+# shellcheck source=../support/wait_for.sh
+source "$support/wait_for.sh"
+# shellcheck source=../support/tmux.sh
+source "$support/tmux.sh"
 cleanup() {
-    for socket in "${sockets[@]}"; do tm kill-server 2>/dev/null || true; done
+    for tmux_socket in "${sockets[@]}"; do tmux_stop; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -36,9 +39,9 @@ start() {
     for argument in "${@:2}"; do arguments+=" $(printf '%q' "$argument")"; done
     dir="$work/$1"
     mkdir -p "$dir"
-    [[ -n "$socket" ]] && { tm kill-server 2>/dev/null || true; }
-    socket="$base-$1"  # a server of its own for each run
-    sockets+=("$socket")
+    tmux_stop
+    tmux_socket="$base-$1"  # a server of its own for each run
+    sockets+=("$tmux_socket")
     tm new-session -d -s form -x 80 -y 25 -c "$dir" \
         "trap true INT; $runner env LANG=$locale LC_ALL=$locale '$program'$arguments 2>'$dir/stderr'; echo \$? > '$dir/status'; sleep 600" \; \
         set-option -g status off
@@ -57,33 +60,21 @@ start() {
 screen() { tm capture-pane -p -t form; }
 colours() { tm capture-pane -p -e -t form; }
 
-# Polls the screen until a text shows (or, with -n, until it has gone).
+# Until a text shows on the screen (or, with -n, until it has gone).
 wait_for() {
-    local negate=0
-    [[ $1 == -n ]] && { negate=1; shift; }
-    for _ in $(seq 100); do
-        if screen | grep -qF -- "$1"; then
-            ((negate)) || return 0
-        else
-            ((negate)) && return 0
-        fi
-        sleep 0.1
-    done
-    return 1
+    if [[ $1 == -n ]]; then holds_within 10 pane_gone "$2" form; else holds_within 10 pane_has "$1" form; fi
 }
 
+status_written() { [[ -s "$dir/status" ]]; }
 wait_status() {
-    for _ in $(seq 100); do
-        [[ -s "$dir/status" ]] && { cat "$dir/status"; return 0; }
-        sleep 0.1
-    done
-    echo "none"
+    if holds_within 10 status_written; then cat "$dir/status"; else echo "none"; fi
 }
 
 keys() { tm send-keys -t form "$@"; }
 # Types text as the terminal would send it (UTF-8), a little at a time.
 type_text() { keys -l -- "$1"; }
-settle() { sleep 0.3; }
+# Until the program has taken the keys and drawn what they changed.
+settle() { holds_within 10 pane_settled form || fail "the form never settled after the keys"; }
 
 # The background colour (0-15) under the first character of a text on the
 # screen, read from capture-pane's escape sequences.

@@ -15,44 +15,38 @@ for tool in tmux Xvfb xdotool xwininfo; do
 done
 
 work=$(mktemp -d)
-socket=
 runs=0
-xvfb_pid=
+# shellcheck source=../support/wait_for.sh
+source "${BASH_SOURCE[0]%/*}/../support/wait_for.sh"
+# shellcheck source=../support/tmux.sh
+source "${BASH_SOURCE[0]%/*}/../support/tmux.sh"
+# shellcheck source=../support/xvfb.sh
+source "${BASH_SOURCE[0]%/*}/../support/xvfb.sh"
 cleanup() {
-  [[ -n $socket ]] && tmux -L "$socket" kill-server 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  tmux_stop
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-wait_for() {  # what, then a command that succeeds once it is there
-  local what=$1; shift
-  for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-  fail "$what never came"
-  return 1
-}
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-display_known() { [[ -s $work/display ]]; }
-wait_for "Xvfb to start" display_known || exit 1
-display=":$(head -n1 "$work/display")"
+start_xvfb || exit 1
+display=$DISPLAY
+unset DISPLAY
 
 # The probe in a pane of its own; a shell notes its status.
 start() {  # environment for the probe
   rm -f "$work/status"
-  [[ -n $socket ]] && tmux -L "$socket" kill-server 2>/dev/null
+  tmux_stop
   runs=$((runs + 1))
-  socket="cf-choice-$$-$runs"
-  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+  tmux_socket="cf-choice-$$-$runs"
+  tm new-session -d -x 80 -y 25 \
     "env -u DISPLAY -u WAYLAND_DISPLAY $* $probe; echo \$? > $work/status; exec sleep 600"
 }
-pane() { tmux -L "$socket" capture-pane -p; }
-format() { tmux -L "$socket" display -p "$1"; }
+pane() { pane_text; }
+format() { tm display -p "$1"; }
 has_status() { [[ -s $work/status ]]; }
 status_is() {  # expected status, what
   wait_for "the end of $2" has_status || return
@@ -74,14 +68,14 @@ if wait_for "the window" window_there; then
   DISPLAY=$display xdotool key t  # mode 3, typed into the window
   wait_for "the window to close on mode 3" window_gone
   wait_for "the text screen back in the terminal" text_back
-  tmux -L "$socket" send-keys x  # typed into the terminal
+  tm send-keys x  # typed into the terminal
   status_is 0 "auto: the end from text mode"
 fi
 
 start DISPLAY="$display" CF_PICTURE=window
 if wait_for "the window" window_there; then
   # Asked again until it ends: a window just mapped may not take the request yet.
-  close_window() { DISPLAY=$display "$wm_close" "$(window_id)" 2>/dev/null; sleep 0.2; has_status; }
+  close_window() { DISPLAY=$display "$wm_close" "$(window_id)" 2>/dev/null; holds_within 1 has_status; }
   wait_for "the window to take the close request" close_window
   status_is 130 "window: the window closed"
 fi
@@ -89,14 +83,17 @@ fi
 # auto without a display server: the terminal.
 start LANG=C.UTF-8
 wait_for "the picture in the terminal" picture_in_pane
-tmux -L "$socket" send-keys x
+tm send-keys x
 status_is 0 "auto without a display server"
 
-# window without a display server: a line, status 1.
+# window without a display server: a line, status 1. The whole program
+# runs in the window then, so it is the text screen that cannot show.
 start CF_PICTURE=window
 status_is 1 "window without a display server"
-expected="Cannot show the 320x200 picture: no window can open: no display server"
-pane | grep -qxF "$expected" || fail "window without a display server: not the message; the pane shows: $(pane | grep -v '^$')"
+expected="Cannot show the text screen: no window can open: no display server (DISPLAY is not set)"
+# Wider than the pane, the line wraps onto the next row.
+[[ $(pane | grep -v '^$' | tr -d '\n') == "$expected" ]] ||
+  fail "window without a display server: not the message; the pane shows: $(pane | grep -v '^$')"
 
 start CF_PICTURE=sideways
 status_is 2 "an unknown CF_PICTURE"

@@ -1,6 +1,9 @@
 // A mode-19 program for the terminal picture's tests: the plasma scene of
 // the picture writer's tests, shown through PcStart's backend, driven by
 // keys: c cycles entries 192-255 by eight, f changes the whole picture,
+// u changes it in video memory alone, notes so in a file named as the notes
+// with ".computing" after, and computes for two seconds without calling the
+// platform before its next key read,
 // w notes the bytes written so far, the processor time taken and the time, t goes
 // back to text mode, r gives the display back for two seconds (as a program
 // running a shell does), x ends with PcExit(0), q returns from main in mode 19.
@@ -114,6 +117,15 @@ int main(int argc, char** argv) {
                 ChangeAll(scene);
                 Show(scene);
                 break;
+            case 'u': {
+                ChangeAll(scene);
+                std::copy(scene.picture.begin(), scene.picture.end(), PcVideoMemory());
+                std::ofstream(g_notesPath + ".computing") << "computing\n";
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (std::chrono::steady_clock::now() < until) {
+                }
+                break;
+            }
             case 'w': g_notes.push_back(std::to_string(BytesWritten()) + " " +
                                    std::to_string(NowNs(CLOCK_PROCESS_CPUTIME_ID)) + " " +
                                    std::to_string(NowNs(CLOCK_MONOTONIC))); break;

@@ -26,6 +26,7 @@
 #include "ansi/virtual_terminal.h"
 #include "platform/ansi/picture_writer.h"
 #include "support/tmux_pane.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -34,11 +35,13 @@ using ansi_test::VirtualTerminal;
 using pc_detail::PictureWriter;
 using pc_detail::TerminalColours;
 using tmux_test::Run;
+using test_support::WaitUntil;
 using tmux_test::Trim;
 
 const char* g_probe = nullptr;
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// A stretch of time in which the test looks for what must not happen.
+void Observe(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 struct Depth {
     const char* name;
@@ -71,6 +74,7 @@ public:
     }
     ~ProbeInTmux() {
         Command("kill-server");
+        std::remove((notes_ + ".computing").c_str());
         std::remove(notes_.c_str());
         std::remove(status_.c_str());
         std::remove(output_.c_str());
@@ -94,38 +98,45 @@ public:
 
     ::testing::AssertionResult Shows(const Scene& scene, int columns, int rows, TerminalColours colours) {
         auto result = ::testing::AssertionFailure();
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            result = ansi_test::ShowsScene(Capture(columns, rows, colours), scene, colours);
-            if (result) return result;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        WaitUntil([&] { return static_cast<bool>(result = ansi_test::ShowsScene(Capture(columns, rows, colours), scene, colours)); });
         return result;
     }
 
     ::testing::AssertionResult TextShows(const std::string& text) {
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            if (Command("capture-pane -p").find(text) != std::string::npos) return ::testing::AssertionSuccess();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (WaitUntil([&] { return Command("capture-pane -p").find(text) != std::string::npos; })) {
+            return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "the pane never showed \"" << text << "\":\n" << Command("capture-pane -p");
     }
 
     // The probe's status once it ended, or -1 when it runs on after ten seconds.
     int Status() {
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        int status = -1;
+        WaitUntil([&] {
             std::ifstream in(status_);
-            if (int status = -1; in >> status) return status;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -1;
+            return static_cast<bool>(in >> status);
+        });
+        return status;
     }
 
-    // Bytes the pane's tty has carried from the program to the terminal so far.
+    // Whether the probe has begun computing after a u, writing nothing more.
+    bool Computing() {
+        return WaitUntil([&] { return std::filesystem::exists(notes_ + ".computing"); });
+    }
+
+    // Bytes the pane's tty has carried from the program to the terminal so
+    // far: once tmux has passed on what came, and nothing more came for a
+    // tenth of a second.
     std::uintmax_t BytesShown() {
-        Pause(200);  // tmux passes them on within a moment
-        std::error_code error;
-        const auto size = std::filesystem::file_size(output_, error);
-        return error ? 0 : size;
+        std::uintmax_t size = RecordedBytes();
+        int quiet = 0;
+        WaitUntil([&] {
+            const auto now = RecordedBytes();
+            quiet = now == size ? quiet + 1 : 0;
+            size = now;
+            return quiet >= 2;
+        });
+        return size;
     }
 
     // What the probe noted on each w: bytes written, processor time, time.
@@ -142,6 +153,12 @@ public:
     }
 
 private:
+    std::uintmax_t RecordedBytes() const {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(output_, error);
+        return error ? 0 : size;
+    }
+
     static inline int count_ = 0;
     std::string socket_;
     std::string notes_;
@@ -175,7 +192,7 @@ TEST_P(TerminalPicture, ShowsCyclesFollowsAResizeAndGivesTheTextBack) {
     // A still picture: not a byte in half a second (35 frames).
     tmux.Keys("w");
     const auto still = tmux.BytesShown();
-    Pause(500);
+    Observe(500);
     tmux.Keys("w");
     const auto stillAfter = tmux.BytesShown();
 
@@ -226,13 +243,32 @@ TEST(TerminalPictureReleased, GoesWithTheDisplayAndComesBack) {
     ProbeInTmux tmux(80, 25, kDepths[0]);
     ASSERT_TRUE(tmux.Shows(scene, 80, 25, TerminalColours::kDirect));
     tmux.Keys("r");
-    for (int attempt = 0; attempt < 20 && tmux.Format("#{alternate_on}") != "0"; ++attempt) Pause(50);
-    EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "the terminal given back";
+    EXPECT_TRUE(WaitUntil([&] { return tmux.Format("#{alternate_on}") == "0"; }, std::chrono::seconds(1)))
+        << "the terminal given back";
     const auto released = tmux.BytesShown();
-    Pause(500);
+    Observe(500);
     EXPECT_EQ(tmux.BytesShown(), released) << "the picture drawn on the terminal given back";
     EXPECT_TRUE(tmux.Shows(scene, 80, 25, TerminalColours::kDirect)) << "the picture back";
     EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
+    tmux.Keys("x");
+    EXPECT_EQ(tmux.Status(), 0);
+}
+
+// The picture's thread shows only what the program handed over at a call
+// into the platform: a picture written in video memory with no call after
+// it does not show while the program computes, and shows at its next call.
+TEST(TerminalPictureHandOver, AWriteShowsAtTheNextCallOnly) {
+    const Scene scene = ansi_test::PlasmaScene();
+    ProbeInTmux tmux(80, 25, kDepths[0]);
+    ASSERT_TRUE(tmux.Shows(scene, 80, 25, TerminalColours::kDirect));
+    tmux.Keys("u");
+    ASSERT_TRUE(tmux.Computing());
+    Observe(300);  // some twenty of the display's frames
+    EXPECT_TRUE(ansi_test::ShowsScene(tmux.Capture(80, 25, TerminalColours::kDirect), scene, TerminalColours::kDirect))
+        << "a picture shown that the program had not handed over";
+    Scene changed = scene;  // as the probe's u changes it
+    for (auto& pixel : changed.picture) pixel = static_cast<std::uint8_t>((pixel + 97) % 192);
+    EXPECT_TRUE(tmux.Shows(changed, 80, 25, TerminalColours::kDirect)) << "the picture handed over at the next call";
     tmux.Keys("x");
     EXPECT_EQ(tmux.Status(), 0);
 }
@@ -260,8 +296,8 @@ TEST_P(TerminalPictureEnd, GivesTheTerminalBack) {
     EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "the cursor shown";
     // What is written after it ends takes the terminal's own colours.
     tmux.Command("respawn-pane -k \"printf plain; sleep 5\"");
-    Pause(300);
-    const auto line = Trim(tmux.Command("capture-pane -e -p -S 0 -E 0"));
+    std::string line;
+    WaitUntil([&] { return (line = Trim(tmux.Command("capture-pane -e -p -S 0 -E 0"))).find("plain") != std::string::npos; });
     EXPECT_EQ(line, "plain");
 }
 
@@ -311,11 +347,12 @@ TEST(TerminalPictureStalled, TheProgramKeepsItsTime) {
     }
     // Not a byte read until the probe noted its time.
     std::uint64_t took = 0;
-    for (int attempt = 0; attempt < 400 && took == 0; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(notes);
-        in >> took;
-    }
+    WaitUntil(
+        [&] {
+            std::ifstream in(notes);
+            return static_cast<bool>(in >> took) && took != 0;
+        },
+        std::chrono::seconds(20));
     // Then the terminal reads again, and the probe is told to end.
     int status = -1;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -6,12 +6,13 @@ set -u
 
 probe=$1
 scenario=$2
-socket="cf-term-$scenario-$$-$RANDOM"
+tmux_socket="cf-term-$scenario-$$-$RANDOM"
 work=$(mktemp -d)
 
-tm() { tmux -L "$socket" "$@"; }
+# shellcheck source=../support/tmux.sh
+source "${BASH_SOURCE[0]%/*}/../support/tmux.sh"
 cleanup() {
-  tm kill-server 2>/dev/null
+  tmux_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -26,8 +27,7 @@ fail() {
 # shellcheck source=../support/wait_for.sh
 source "${BASH_SOURCE[0]%/*}/../support/wait_for.sh"
 
-pane() { tm capture-pane -p; }
-pane_has() { pane | grep -qF -- "$1"; }
+pane() { pane_text; }
 pane_has_line() { pane | grep -qxF -- "$1"; }
 flag() { tm display -p "#{$1}"; }
 flag_is() { [[ $(flag "$1") == "$2" ]]; }
@@ -36,7 +36,7 @@ line() { pane | sed -n "$1p"; }
 # A plain shell without line editing, so that the tty's own echo and modes
 # are what the test sees after the probe.
 start_shell() {
-  tm -f /dev/null new-session -d -x 80 -y 25 \
+  tm new-session -d -x 80 -y 25 \
     "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE=/dev/null SDL_AUDIODRIVER=no-such-driver LANG=C.UTF-8 TERM=tmux-256color PS1='PROMPT> ' bash --noprofile --norc --noediting -i"
   wait_for "the shell prompt" pane_has "PROMPT>"
 }
@@ -50,8 +50,8 @@ expect_given_back() {
   run "stty -g > $work/after; cmp -s $work/before $work/after && echo MODES-SAME || echo MODES-DIFFER"
   wait_for "terminal modes checked" pane_has_line "MODES-SAME"
   # Bracketed paste is off again: a paste reaches the shell as plain text.
-  run "read -r pasted; [[ \$pasted == PASTED-TEXT ]] && echo PASTE-PLAIN || echo PASTE-MARKED"
-  sleep 0.1
+  run "echo READING-PASTE; read -r pasted; [[ \$pasted == PASTED-TEXT ]] && echo PASTE-PLAIN || echo PASTE-MARKED"
+  wait_for "the shell to read the paste" pane_has_line "READING-PASTE"
   tm set-buffer "PASTED-TEXT"
   tm paste-buffer -p
   tm send-keys Enter
@@ -218,7 +218,12 @@ ending_signals)
     else
       wait_for "probe ended by $ending" pane_has_line "status=$status"
     fi
-    pane_has_line "EARLIER-CONTENT" || fail "earlier screen content not back after $ending"
+    if [[ $ending == exit ]]; then
+      # Ended with its screen showing: what it left there stays above the prompt.
+      pane_has_line "probe ready" || fail "the probe's screen not kept after exit"
+    else
+      pane_has_line "EARLIER-CONTENT" || fail "earlier screen content not back after $ending"
+    fi
     expect_given_back
   done
   ;;

@@ -2,7 +2,6 @@
 // each step sends, split by markers that the program writes to its terminal
 // between the steps.
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "platform/ansi/screen_caps.h"
 #include "platform/terminal/backend.h"
 #include "platform/pc.h"
+#include "support/pty_child.h"
 
 namespace {
 
@@ -32,42 +32,40 @@ void Mark(int step) {
 // second step has ended, piece by piece.
 std::vector<std::string> RunOnPty(const std::vector<std::function<void()>>& steps,
                                   const std::vector<std::string>& typed = {}, const char* type = "xterm-256color") {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    int master = -1;
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    if (child == 0) {
-        ::setenv("TERM", type, 1);
-        ::setenv("LANG", "C.UTF-8", 1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        pc_detail::InstallBackend(pc_detail::MakeTerminalBackend());
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            steps[i]();
-            Mark(static_cast<int>(i));
-        }
-        ::_exit(0);
+    auto child = pty_test::StartOnPty(
+        pty_test::PtySize(80, 25),
+        [&] {
+            ::setenv("TERM", type, 1);
+            ::setenv("LANG", "C.UTF-8", 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            pc_detail::InstallBackend(pc_detail::MakeTerminalBackend());
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                steps[i]();
+                Mark(static_cast<int>(i));
+            }
+            return 0;
+        },
+        "terminal_pty_test");
+    if (!child.Started()) {
+        ADD_FAILURE() << "no pty";
+        return {};
     }
     std::string received;
-    std::array<char, 4096> chunk{};
     bool typedYet = false;
-    for (;;) {
-        const auto got = ::read(master, chunk.data(), chunk.size());
-        if (got <= 0) break;  // EIO once the child has gone
-        received.append(chunk.data(), static_cast<std::size_t>(got));
+    pty_test::ReadUntilGone(child.master, [&](std::string_view chunk) {
+        received.append(chunk);
         if (!typed.empty() && !typedYet && received.find("<<1>>") != std::string::npos) {
             // In pieces, a moment apart, as a terminal's bytes come.
             for (const auto& piece : typed) {
-                if (::write(master, piece.data(), piece.size()) < 0) ADD_FAILURE() << "typing failed";
+                if (::write(child.master, piece.data(), piece.size()) < 0) ADD_FAILURE() << "typing failed";
                 ::usleep(60'000);
             }
             typedYet = true;
         }
-    }
-    ::close(master);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+        return true;
+    });
+    const int status = pty_test::Reap(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     std::vector<std::string> parts;
     std::size_t from = 0;

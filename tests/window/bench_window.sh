@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks of the VGA window under Xvfb (figures printed, nothing checked):
 #  - processor time of the window's process over 10 s while the program waits
-#    on the retrace with a still picture (wait), and while it fills the whole
-#    picture after every retrace (fill), at the given window size;
+#    on the retrace with a still picture (wait), while it fills the whole
+#    picture after every retrace (fill), and while it shows a still text
+#    screen with a blinking cursor and word (text), at the given window size;
 #  - beside them, in the same run, DOSBox on the same two programs, where a
 #    script that measures it is given (DOSBOX_PEER or --peer), with its
 #    default window;
@@ -28,21 +29,19 @@ for tool in Xvfb xdpyinfo; do
 done
 
 work=$(mktemp -d)
-xvfb_pid=
+fail() { echo "bench_window: $*" >&2; exit 1; }
+# shellcheck source=../support/wait_for.sh
+source "${BASH_SOURCE[0]%/*}/../support/wait_for.sh"
+# shellcheck source=../support/xvfb.sh
+source "${BASH_SOURCE[0]%/*}/../support/xvfb.sh"
 cleanup() {
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-[[ -s $work/display ]] || { echo "bench_window: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb
 hz=$(getconf CLK_TCK)
 
 # Processor time of a process over 10 s, after 4 s to settle, as a share of
@@ -74,7 +73,7 @@ cpu_of() {
 
 echo "window: $(uname -m), $(nproc) processors, Xvfb 1024x768x24 on $DISPLAY"
 for size in "${sizes[@]}"; do
-  for program in wait fill; do
+  for program in wait fill text; do
     "$probe" "$program" --size "$size" >"$work/out" 2>&1 &
     pid=$!
     figure=$(cpu_of "$pid")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The VGA window on a real X server (Xvfb): what it shows, read back from
-# screenshots, how long a fade takes in it, the keys typed into it, and its
+# screenshots (the picture, and the text screen against the text renderer's
+# own pixels), how long a fade takes in it, the keys typed into it, and its
 # close button.
 #   window_e2e.sh <window_probe> <shot_check> <scenario> [<wm_close>]
 # Exits 77 (skipped) where Xvfb, xdotool or ImageMagick's import are missing.
@@ -31,6 +32,8 @@ fail() {
 
 # shellcheck source=../support/wait_for.sh
 source "${BASH_SOURCE[0]%/*}/../support/wait_for.sh"
+# shellcheck source=../support/xvfb.sh
+source "${BASH_SOURCE[0]%/*}/../support/xvfb.sh"
 
 if [[ $scenario == no_display ]]; then
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$probe" show 2>&1)
@@ -50,14 +53,7 @@ for tool in Xvfb xdotool import xwininfo; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
-# A display of its own, on a number the server picks.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-display_known() { [[ -s $work/display ]]; }
-wait_for "Xvfb to start" display_known
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb
 
 start_probe() {
   "$probe" "$@" >"$work/out" 2>&1 &
@@ -142,7 +138,8 @@ case $scenario in
     openbox >/dev/null 2>&1 &
     wm_pid=$!
     trap 'kill $wm_pid 2>/dev/null; cleanup' EXIT
-    sleep 0.5
+    wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    wait_for "the window manager" wm_running
     start_probe show
     xdotool windowfocus --sync "$window"
     xdotool key alt+Return
@@ -177,10 +174,14 @@ case $scenario in
     xdotool windowfocus --sync "$window"
     # Each non-ASCII letter on its own: xdotool maps it onto a spare key for
     # the moment, and the client must see the new mapping first.
+    keys_seen() { (( $(grep -c '^key' "$work/out") >= $1 )); }
     xdotool type --delay 50 "aZ 1"
+    wait_for "the first four keys" keys_seen 4
+    seen=4
     for glyph in é ß; do
       xdotool type --delay 100 "$glyph"
-      sleep 0.2
+      seen=$((seen + 1))
+      wait_for "$glyph to arrive" keys_seen "$seen"
     done
     xdotool key --delay 50 Up F1 F12 alt+x alt+1 ctrl+a BackSpace Return Escape Tab shift+Tab KP_Enter Delete Home
     # Code page 850: é is 82h, ß E1h. Extended keys: 0 and the scan code.
@@ -213,6 +214,74 @@ case $scenario in
     [[ $status == 130 ]] || fail "status $status after Ctrl-C in the window, not 130"
     if grep -q '^key' "$work/out"; then fail "Ctrl-C reached the program as a key"; fi
     echo "the close button and Ctrl-C end the program with 130"
+    ;;
+
+  text)
+    # The text screen as the renderer draws it, in whichever half of the
+    # cursor's and the characters' blink the shot catches; both halves of
+    # the cursor's in turn, as it blinks; then, after a key, the next frame.
+    start_probe text --expect "$work"
+    matched=
+    matches() {
+      shot || return 1
+      local -a pictures=()
+      local name
+      for name in "$@"; do pictures+=("$work/text-$name.ppm"); done
+      matched=$("$shot_check" "$work/shot.ppm" match "${pictures[@]}")
+    }
+    wait_for "the form's text screen (closest: $matched)" matches a-c1-t1 a-c1-t0 a-c0-t1 a-c0-t0
+    echo "shown: ${matched##*/}"
+    wait_for "the cursor shown (closest: $matched)" matches a-c1-t1 a-c1-t0
+    wait_for "the cursor hidden (closest: $matched)" matches a-c0-t1 a-c0-t0
+    wait_for "the word blinking off (closest: $matched)" matches a-c1-t0 a-c0-t0
+    echo "the cursor and the word blink"
+    xdotool windowfocus --sync "$window"
+    xdotool type x
+    probe_changed() { grep -qx changed "$work/out"; }
+    wait_for "the probe to change the screen" probe_changed
+    wait_for "the symbols of code page 437 (closest: $matched)" matches b-c1-t1 b-c0-t1
+    echo "changed: ${matched##*/}"
+    kill "$probe_pid"
+    wait "$probe_pid"
+    probe_pid=
+    # A still screen is drawn again only when the blink changes it: at most
+    # once in 8 frames, beside the first drawings while the window opens and
+    # is exposed (a busy machine makes fewer).
+    "$probe" text --seconds 2 >"$work/out" 2>&1 || fail "the still screen's probe failed"
+    read -r seen drawn < <(sed -n 's/^frames seen \([0-9]*\), changed [0-9]*, drawn \([0-9]*\)$/\1 \2/p' "$work/out")
+    [[ -n ${seen:-} ]] || fail "no counts"
+    (( drawn >= 2 && drawn <= seen / 8 + 5 )) || fail "drawn $drawn times in $seen frames"
+    echo "a still text screen: drawn $drawn times in $seen frames"
+    ;;
+
+  monitor)
+    # The window as the whole monitor of a program that writes text memory
+    # and reads keys: its text shows, its keys arrive, mode 19 shows in the
+    # same window and mode 3 brings the text back, and q ends it.
+    start_probe monitor --expect "$work"
+    matched=
+    matches() {
+      shot || return 1
+      matched=$("$shot_check" "$work/shot.ppm" match "$work"/text-a-c*-t*.ppm)
+    }
+    wait_for "the form's text screen (closest: $matched)" matches
+    echo "shown: ${matched##*/}"
+    xdotool windowfocus --sync "$window"
+    xdotool type x
+    key_read() { grep -qx 'key 78' "$work/out"; }
+    wait_for "the program to read x" key_read
+    xdotool type g
+    card_in_window() { shot && card_shown 0 0 640 480; }
+    wait_for "the test card in the same window ($card_fault)" card_in_window
+    xdotool type t
+    wait_for "the form's text screen again (closest: $matched)" matches
+    echo "mode 19 and back to text in the one window"
+    xdotool type q
+    wait "$probe_pid"
+    status=$?
+    probe_pid=
+    [[ $status == 0 ]] || fail "status $status after q, not 0"
+    echo "the program read its keys from the window and ended with 0"
     ;;
 
   *) fail "no such scenario" ;;

@@ -4,8 +4,22 @@
 //   fade  the test card faded in from black over 64 retraces, timed
 //   wait  a still picture, the program waiting on the retrace (as WAIT.COM)
 //   fill  all 64000 bytes filled with the next colour after each retrace (as FILL.COM)
+//   text  the form's text screen (code page 850, a blinking word, the cursor
+//         an underline); the first key typed turns it into a screen of code
+//         page 437's symbols and block cursor ("changed"). With --expect DIR,
+//         first writes what the window must show of each screen, in each
+//         half of the cursor's and the characters' blink, as DIR/text-S-cC-tT.ppm
+//         (S the screen a or b, C and T 1 when shown), scaled as the window
+//         scales them to its first size
+//   monitor the window as the PC's whole monitor (the backend's text display,
+//         picture and keys): the form's screen written into text memory and
+//         shown by the platform as a program's would be, expected pictures
+//         as for text; echoes each key the program reads as "key XX"; at g
+//         sets mode 19 and shows the test card ("picture"), at t sets mode 3
+//         and writes the form's screen again ("text"); ends with 0 at q
 // Options: --size WxH (the window's first size), --seconds N (then end with 0),
-// --times N (fades). Closing the window, or Ctrl-C in it, ends with 130.
+// --times N (fades), --expect DIR (text). Closing the window, or Ctrl-C in it,
+// ends with 130.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -16,14 +30,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/frames.h"
+#include "platform/monitor/text_renderer.h"
+#include "platform/monitor/vga_fonts.h"
 #include "platform/pc.h"
 #include "platform/vga.h"
+#include "platform/window/sharp_scaler.h"
 #include "platform/window/vga_window.h"
+#include "platform/window/window_monitor.h"
+#include "support/form_screen.h"
 
 namespace {
 
@@ -37,10 +59,12 @@ struct Options {
     VgaWindow::Settings settings;
     double seconds = 0;  // 0: until closed
     int times = 1;
+    std::string expect;  // text: where the expected pictures go
 };
 
 [[noreturn]] void Usage() {
-    std::fprintf(stderr, "usage: window_probe show|fade|wait|fill [--size WxH] [--seconds N] [--times N]\n");
+    std::fprintf(stderr,
+                 "usage: window_probe show|fade|wait|fill|text|monitor [--size WxH] [--seconds N] [--times N] [--expect DIR]\n");
     std::exit(2);
 }
 
@@ -48,7 +72,10 @@ Options Parse(int argc, char** argv) {
     if (argc < 2) Usage();
     Options options;
     options.mode = argv[1];
-    if (options.mode != "show" && options.mode != "fade" && options.mode != "wait" && options.mode != "fill") Usage();
+    if (options.mode != "show" && options.mode != "fade" && options.mode != "wait" && options.mode != "fill" &&
+        options.mode != "text" && options.mode != "monitor") {
+        Usage();
+    }
     for (int i = 2; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (i + 1 >= argc) Usage();
@@ -59,6 +86,8 @@ Options Parse(int argc, char** argv) {
             options.seconds = std::atof(value);
         } else if (arg == "--times") {
             options.times = std::atoi(value);
+        } else if (arg == "--expect") {
+            options.expect = value;
         } else {
             Usage();
         }
@@ -115,6 +144,85 @@ void FadeIn(const std::array<std::uint8_t, PC_DAC_SIZE>& palette) {
     }
 }
 
+// The form's screen, with a blinking word and the cursor in the first answer.
+pc_detail::TextFrame FormText() {
+    pc_detail::TextFrame text;
+    const auto put = [&](int column, int row, const std::string& bytes, std::uint8_t attribute) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const std::size_t at = (static_cast<std::size_t>(row) * 80 + static_cast<std::size_t>(column) + i) * 2;
+            text.cells[at] = static_cast<std::uint8_t>(bytes[i]);
+            text.cells[at + 1] = attribute;
+        }
+    };
+    DrawFormScreen(put, '\xB0', FormColours{0x3F, 0x1B, 0x17});
+    put(60, 22, " Saved! ", 0xCE);
+    put(3, 22, "\x9D\x9B\xC6\xD0\xF5", 0x1A);  // Ø ø ã ð §, which code page 437 lacks
+    text.codePage = PcCodePageId::k850;
+    text.cursorColumn = 34;
+    text.cursorRow = 4;
+    text.cursorShape = 0x0607;
+    return text;
+}
+
+// Every byte on a screen of code page 437, in colours that change along the
+// row, the cursor a block over the upper part of a cell.
+pc_detail::TextFrame SymbolText() {
+    pc_detail::TextFrame text;
+    for (std::size_t cell = 0; cell < 2000; ++cell) {
+        text.cells[cell * 2] = static_cast<std::uint8_t>(cell);
+        text.cells[cell * 2 + 1] = static_cast<std::uint8_t>(cell % 7 == 0 ? 0x4E : 0x01 + cell / 80 % 15);
+    }
+    text.codePage = PcCodePageId::k437;
+    text.cursorColumn = 10;
+    text.cursorRow = 2;
+    text.cursorShape = 0x0009;
+    return text;
+}
+
+// The text screen as the window draws it into a box of that size, as a PPM.
+bool WriteExpected(const std::string& path, const pc_detail::TextFrame& text, pc_detail::BlinkPhase phase, int width,
+                   int height) {
+    std::vector<std::uint8_t> pixels(pc_detail::kTextScreenPixels);
+    pc_detail::RenderText(text, pc_detail::VgaFont(text.codePage), phase, pc_detail::TextPixels(pixels));
+    std::array<std::uint32_t, 256> colours{};
+    for (std::uint8_t c = 0; c < 16; ++c) {
+        const auto rgb = pc_detail::TextColourRgb(c);
+        colours[c] = std::uint32_t{rgb.red} << 16 | std::uint32_t{rgb.green} << 8 | rgb.blue;
+    }
+    const auto box = pc_detail::PictureBoxIn(width, height);
+    pc_detail::SharpScaler scaler;
+    scaler.Resize(box.width, box.height, static_cast<int>(pc_detail::kTextScreenWidth),
+                  static_cast<int>(pc_detail::kTextScreenHeight));
+    std::vector<std::uint32_t> scaled(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height));
+    scaler.Scale(pixels, colours, reinterpret_cast<std::uint8_t*>(scaled.data()), std::ptrdiff_t{box.width} * 4);
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << box.width << " " << box.height << "\n255\n";
+    for (const std::uint32_t pixel : scaled) {
+        const char rgb[3] = {static_cast<char>(pixel >> 16 & 0xFF), static_cast<char>(pixel >> 8 & 0xFF),
+                             static_cast<char>(pixel & 0xFF)};
+        out.write(rgb, 3);
+    }
+    out.close();
+    return static_cast<bool>(out);
+}
+
+bool WriteAllExpected(const Options& options) {
+    const std::pair<const char*, pc_detail::TextFrame> screens[] = {{"a", FormText()}, {"b", SymbolText()}};
+    for (const auto& [name, text] : screens) {
+        for (const bool cursor : {false, true}) {
+            for (const bool characters : {false, true}) {
+                const std::string path = options.expect + "/text-" + name + "-c" + (cursor ? "1" : "0") + "-t" +
+                                         (characters ? "1" : "0") + ".ppm";
+                if (!WriteExpected(path, text, {cursor, characters}, options.settings.width, options.settings.height)) {
+                    std::fprintf(stderr, "window_probe: cannot write %s\n", path.c_str());
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 [[noreturn]] void EndIfClosed(std::unique_ptr<VgaWindow>& window) {
     window.reset();
     std::printf("closed\n");
@@ -122,10 +230,48 @@ void FadeIn(const std::array<std::uint8_t, PC_DAC_SIZE>& palette) {
     std::exit(130);
 }
 
+// The form's screen through the platform, as a program shows it.
+int RunMonitor(const Options& options) {
+    pc_detail::Backend::Parts parts;
+    pc_detail::UseWindowAsMonitor(parts);
+    pc_detail::InstallBackend(std::make_unique<pc_detail::Backend>(std::move(parts)));
+    if (!options.expect.empty() && !WriteAllExpected(options)) return 1;
+    const pc_detail::TextFrame form = FormText();
+    std::uint8_t* memory = PcTextMemory(PC_TEXT_SEGMENT_COLOR);  // the window opens here
+    if (memory == nullptr || PcCodePage() != form.codePage) {
+        std::fprintf(stderr, "window_probe: not the colour text screen of code page 850\n");
+        return 1;
+    }
+    const auto showForm = [&] {
+        std::copy(form.cells.begin(), form.cells.end(), memory);
+        PcSetCursorType(form.cursorShape);
+        PcSetCursorPos(form.cursorColumn, form.cursorRow);
+    };
+    showForm();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;) {
+        const std::uint8_t key = PcReadKey();
+        std::printf("key %02x\n", key);
+        if (key == 'g') {
+            PcBiosSetMode(PC_MODE_PICTURE);
+            DrawCard();
+            SetPalette(CardPalette());
+            std::printf("picture\n");
+        } else if (key == 't') {
+            PcBiosSetMode(PC_MODE_TEXT);
+            showForm();
+            std::printf("text\n");
+        }
+        std::fflush(stdout);
+        if (key == 'q') PcExit(0);
+    }
+}
+
 class ShownByTheProbe final : public pc_detail::PictureDisplay {
 public:
-    void ShowPicture() override {}
-    void HidePicture() override {}
+    bool Show(std::string&) override { return true; }
+    void Hide() override {}
 };
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -134,17 +280,23 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 
 int main(int argc, char** argv) {
     const Options options = Parse(argc, argv);
+    if (options.mode == "monitor") return RunMonitor(options);
     // A PC with the machine's own clock and nothing else: the window opened
     // here is all it shows, so its picture display only lets mode 19 be set.
+    // The text screen stays in mode 3, handed to the window as published
+    // frames by the probe itself.
     pc_detail::Backend::Parts parts;
-    parts.picture = std::make_unique<ShownByTheProbe>();
+    parts.pictures.push_back(std::make_unique<ShownByTheProbe>());
     pc_detail::InstallBackend(std::make_unique<pc_detail::Backend>(std::move(parts)));
-    PcBiosSetMode(PC_MODE_PICTURE);
+    if (options.mode != "text") PcBiosSetMode(PC_MODE_PICTURE);
     g_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
     // The picture is ready before the window shows it.
     DrawCard();
-    if (options.mode == "fade") {
+    if (options.mode == "text") {
+        if (!options.expect.empty() && !WriteAllExpected(options)) return 1;
+        pc_detail::PublishText(FormText());
+    } else if (options.mode == "fade") {
         SetPalette({});
     } else if (options.mode == "show") {
         SetPalette(CardPalette());
@@ -170,14 +322,21 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     auto timeUp = [&] { return options.seconds > 0 && Seconds(std::chrono::steady_clock::now() - start) >= options.seconds; };
 
-    if (options.mode == "show") {
-        WaitRetrace();  // hands the card over; nothing changes after it
+    if (options.mode == "show" || options.mode == "text") {
+        const bool text = options.mode == "text";
+        if (!text) WaitRetrace();  // hands the card over; nothing changes after it
+        bool changed = false;
         std::deque<std::uint8_t> keys;
         while (!timeUp()) {
             std::array<pollfd, 2> ready{{{window->KeyReadyFd(), POLLIN, 0}, {g_wake, POLLIN, 0}}};
             ::poll(ready.data(), ready.size(), 50);
             if (g_closeRequested) EndIfClosed(window);
             window->TakeKeys(keys);
+            if (text && !changed && !keys.empty()) {
+                pc_detail::PublishText(SymbolText());
+                changed = true;
+                std::printf("changed\n");
+            }
             for (const auto byte : keys) std::printf("key %02x\n", byte);
             if (!keys.empty()) std::fflush(stdout);
             keys.clear();
@@ -214,7 +373,8 @@ int main(int argc, char** argv) {
         }
     }
     const auto counts = window->FrameCounts();
-    std::printf("frames seen %llu, changed %llu\n", static_cast<unsigned long long>(counts.framesSeen),
-                static_cast<unsigned long long>(counts.framesChanged));
+    std::printf("frames seen %llu, changed %llu, drawn %llu\n", static_cast<unsigned long long>(counts.framesSeen),
+                static_cast<unsigned long long>(counts.framesChanged),
+                static_cast<unsigned long long>(counts.framesDrawn));
     return 0;
 }
