@@ -61,7 +61,7 @@ std::string FieldHint(const FieldDef& field, std::uint8_t refused) {
         }
         return hint + " only";
     }
-    if (refused < 0x80) {
+    if (refused != KQ_UNTYPABLE_CHARACTER && refused < 0x80) {
         hint += " takes none of";
         for (int byte = 0x21; byte < 0x7F; ++byte) {
             if (!FieldAllows(field, static_cast<std::uint8_t>(byte))) (hint += ' ') += static_cast<char>(byte);

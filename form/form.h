@@ -38,7 +38,8 @@ void DrawFields();
 void EditCurrentField();
 // The form with the editing keys in its legend, shown while an answer is open.
 void ShowEditingLegend();
-// What a field takes, said when it refused a typed character: one row.
+// What a field takes, said when it refused a typed character (its byte, or
+// KQ_UNTYPABLE_CHARACTER for one the code page lacks): one row.
 std::string FieldHint(const FieldDef& field, std::uint8_t refused);
 
 // Answer record and form file.

@@ -179,7 +179,13 @@ void SaveKey() {
     std::optional<FormKeyAt> next;
     // Keys that have run out are no key: the wait ends at once.
     while (!PcKeysEnded() && PcClockMs() - pressedMs < FORM_TYPING_FOLLOW_MS) {
-        if (PcKeyAvailable()) {
+        const bool available = PcKeyAvailable();
+        if (PcTakeUntypableKey()) {
+            // A character the code page lacks is typing too; the hint below tells of both.
+            next = FormKeyAt{'?', PcClockMs()};
+            break;
+        }
+        if (available) {
             const std::uint64_t at = PcClockMs();
             pendingKey = ReadKey();
             next = FormKeyAt{*pendingKey, at};
@@ -229,7 +235,13 @@ void HandleKey() {
         key = *pendingKey;
         pendingKey.reset();
     } else {
-        if (!PcKeyAvailable()) return;
+        const bool available = PcKeyAvailable();
+        // A character the code page lacks, typed before the key waiting, if any.
+        if (PcTakeUntypableKey()) {
+            UntakenKey();
+            return;
+        }
+        if (!available) return;
         key = ReadKey();
     }
     switch (key) {

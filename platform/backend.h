@@ -148,6 +148,8 @@ void SetFarFreeBytes(std::uint32_t bytes);
 PcCursorPos ConsoleCursor();
 // Whether a field is being edited (PcSetTextEntry).
 bool TextEntryActive();
+// A key source met a typed character that has no key byte (PcTakeUntypableKey).
+void NoteUntypableKey();
 bool DisplayTaken();
 
 }  // namespace pc_detail

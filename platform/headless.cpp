@@ -18,9 +18,14 @@ void PcHeadlessFeedKeys(std::string_view bytes) {
     if (auto* keys = Twin().keys) keys->Feed(bytes);
 }
 
+void PcHeadlessFeedUntypableKey() {
+    if (auto* keys = Twin().keys) keys->FeedUntypable();
+}
+
 std::size_t PcHeadlessKeysLeft() {
     const auto* keys = Twin().keys;
-    return pc_detail::ActiveBackend().Keys().Buffered() + (keys ? keys->Left() : 0);
+    const auto& keyboard = pc_detail::ActiveBackend().Keys();
+    return keyboard.Buffered() + keyboard.UntypableWaiting() + (keys ? keys->Left() : 0);
 }
 
 std::span<const std::uint8_t> PcHeadlessTextMemory() {

@@ -40,8 +40,16 @@ HeadlessParts MakeParts() {
 }  // namespace
 
 void ScriptedKeys::TakeKeys(std::deque<std::uint8_t>& into) {
-    into.insert(into.end(), script_.begin(), script_.end());
+    std::size_t taken = 0;
+    for (const auto before : untypable_) {
+        into.insert(into.end(), script_.begin() + static_cast<std::ptrdiff_t>(taken),
+                    script_.begin() + static_cast<std::ptrdiff_t>(before));
+        taken = before;
+        NoteUntypableKey();
+    }
+    into.insert(into.end(), script_.begin() + static_cast<std::ptrdiff_t>(taken), script_.end());
     script_.clear();
+    untypable_.clear();
 }
 
 void ScriptedKeys::Feed(std::string_view bytes) {

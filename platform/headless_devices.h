@@ -25,12 +25,15 @@ class ScriptedKeys final : public KeySource {
 public:
     int KeyReadyFd() const override { return -1; }
     void TakeKeys(std::deque<std::uint8_t>& into) override;
-    bool Ended() const override { return script_.empty(); }
+    bool Ended() const override { return script_.empty() && untypable_.empty(); }
     void Feed(std::string_view bytes);
-    std::size_t Left() const { return script_.size(); }
+    // A character typed that has no key byte, after the bytes fed so far.
+    void FeedUntypable() { untypable_.push_back(script_.size()); }
+    std::size_t Left() const { return script_.size() + untypable_.size(); }
 
 private:
     std::deque<std::uint8_t> script_;
+    std::deque<std::size_t> untypable_;  // the count of script bytes before each
 };
 
 // PC key bytes as they come from a descriptor (standard input), byte for

@@ -16,6 +16,9 @@ constexpr int kWakeMs = 250;
 // A program that spent this long between two polls (drawing, a delay, a
 // frame wait) is busy, not idle; a bare polling loop comes back in microseconds.
 constexpr auto kBusyBetweenPolls = std::chrono::microseconds(250);
+// Untypable characters noted while the program reads nothing; more are
+// not worth telling one by one.
+constexpr std::size_t kUntypableKept = 64;
 
 }  // namespace
 
@@ -55,9 +58,34 @@ std::uint8_t Keyboard::Wait() {
     }
     const auto byte = buffer_.front();
     buffer_.pop_front();
+    ++read_;
+    while (!untypable_.empty() && untypable_.front() < read_) untypable_.pop_front();  // read past
     pollFoundNothing_ = false;
     idleWaitMs_ = options_.idleWaitMs;
     return byte;
+}
+
+void Keyboard::NoteUntypable() {
+    if (untypable_.size() < kUntypableKept) untypable_.push_back(read_ + buffer_.size());
+}
+
+bool Keyboard::UntypableNext() { return !untypable_.empty() && untypable_.front() == read_; }
+
+bool Keyboard::TakeUntypable() {
+    if (buffer_.empty() && !UntypableNext()) TakeFromUnwaitable();
+    if (!UntypableNext()) return false;
+    untypable_.pop_front();
+    return true;
+}
+
+std::optional<std::uint8_t> Keyboard::WaitForKeyOrUntypable() {
+    if (buffer_.empty()) TakeFromUnwaitable();
+    while (buffer_.empty() && !UntypableNext()) {
+        if (AllEnded()) WhenEnded();
+        Gather(kWakeMs, true);
+    }
+    if (TakeUntypable()) return std::nullopt;
+    return Wait();
 }
 
 void Keyboard::Gather(int timeoutMs, bool askAllAfterTimeout) {

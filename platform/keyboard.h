@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/devices.h"
@@ -44,10 +45,25 @@ public:
     // Waits for the next key byte, on all sources' descriptors at once.
     std::uint8_t Wait();
     // No key can come any more: every source has ended and every byte
-    // taken from them has been read. Never ends the program.
-    bool Ended() const { return buffer_.empty() && AllEnded(); }
+    // taken from them has been read (and every untypable character noted).
+    // Never ends the program.
+    bool Ended() const { return buffer_.empty() && untypable_.empty() && AllEnded(); }
     // Key bytes taken from the sources and not read yet.
     std::size_t Buffered() const { return buffer_.size(); }
+
+    // A character was typed that has no key byte (one the code page lacks),
+    // after the key bytes buffered now. Sources hand their keys straight
+    // into the buffer, so a note made while one does falls in its place.
+    void NoteUntypable();
+    // True, once, when such a character is next: every key byte before it
+    // has been read. Never waits. A program that never asks sees nothing:
+    // the notes it reads past are dropped.
+    bool TakeUntypable();
+    // Waits as Wait does, for a key byte or such a character, whichever is
+    // next; nothing for the character.
+    std::optional<std::uint8_t> WaitForKeyOrUntypable();
+    // Notes not taken or read past yet.
+    std::size_t UntypableWaiting() const { return untypable_.size(); }
 
 private:
     // Waits up to timeoutMs for a source to become readable, then takes
@@ -59,11 +75,16 @@ private:
     void TakeFromUnwaitable();
     bool AllEnded() const;
     void WhenEnded();
+    bool UntypableNext();
 
     std::vector<std::unique_ptr<KeySource>> sources_;
     std::vector<bool> hungUp_;
     Options options_;
     std::deque<std::uint8_t> buffer_;
+    // Key bytes read so far, and where among them untypable characters came
+    // (the count of bytes before each), oldest first.
+    std::uint64_t read_ = 0;
+    std::deque<std::uint64_t> untypable_;
     bool pollFoundNothing_ = false;
     int idleWaitMs_ = 0;
     std::chrono::steady_clock::time_point lastPollEnd_{};

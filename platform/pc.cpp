@@ -306,10 +306,26 @@ std::uint8_t PcReadKey() {
 
 bool PcKeysEnded() { return ActiveBackend().Keys().Ended(); }
 
+bool PcTakeUntypableKey() {
+    auto& backend = ActiveBackend();
+    backend.TakeKeys();
+    return backend.Keys().TakeUntypable();
+}
+
+std::optional<std::uint8_t> PcReadKeyOrUntypable() {
+    auto& backend = ActiveBackend();
+    backend.End().AtSafePoint();
+    backend.TakeKeys();
+    Sync();
+    PublishMonitor(Publication::kBeforeWaiting);
+    return backend.Keys().WaitForKeyOrUntypable();
+}
+
 void PcSetTextEntry(bool editing) { pc_detail::State().textEntry = editing; }
 
 namespace pc_detail {
 bool TextEntryActive() { return State().textEntry; }
+void NoteUntypableKey() { ActiveBackend().Keys().NoteUntypable(); }
 }  // namespace pc_detail
 
 void PcToneOn(std::uint16_t hertz) {

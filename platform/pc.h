@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/codepage.h"
 
@@ -51,6 +52,14 @@ std::uint8_t PcReadKey();
 // out and every key of it has been read). Unlike the two calls above, it
 // never ends the program.
 bool PcKeysEnded();
+// A character typed that the display's code page lacks (€ on code page
+// 850) gives no key byte, and PcReadKey never sees it. A program that says
+// what it did not take learns of each such character in its place among
+// the keys: PcTakeUntypableKey is true, once, when one came before every
+// key still waiting (it never waits); PcReadKeyOrUntypable waits as
+// PcReadKey does and gives nothing for one.
+bool PcTakeUntypableKey();
+std::optional<std::uint8_t> PcReadKeyOrUntypable();
 // A field is being edited (set on entry, cleared on exit): text pasted into
 // the terminal is typed into it; at any other time a paste does nothing.
 void PcSetTextEntry(bool editing);

@@ -21,6 +21,10 @@ void PcHeadlessStart();
 
 // Appends bytes to the key script, read by PcReadKey in order.
 void PcHeadlessFeedKeys(std::string_view bytes);
+// Appends a character typed that the code page lacks: no key byte, only
+// what PcTakeUntypableKey and PcReadKeyOrUntypable tell.
+void PcHeadlessFeedUntypableKey();
+// Key bytes and untypable characters not read or taken yet.
 std::size_t PcHeadlessKeysLeft();
 
 // Thrown by PcReadKey when the key script has run dry, instead of waiting

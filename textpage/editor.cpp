@@ -55,7 +55,14 @@ public:
 
         Redraw();
         while (!done_) {
-            const std::uint8_t key = PcReadKey();
+            const auto typed = PcReadKeyOrUntypable();
+            if (!typed) {
+                // Typed, but with no byte in the code page: never one the field takes.
+                refusalStands_ = true;
+                if (editNotices.refused) editNotices.refused(KQ_UNTYPABLE_CHARACTER);
+                continue;
+            }
+            const std::uint8_t key = *typed;
             if (HandleKey(key)) {
                 Redraw();
                 if (refusalStands_) {

@@ -63,7 +63,10 @@ void KQ_EditField(std::int16_t maxLength, const char* allowed, char* text);
 std::uint16_t KQ_ReadScanKey();
 // Told about the field editor's keys so that the caller can explain them: a
 // typed character the field does not take, and the first key taken after
-// one. Either may be null; both are null at program start.
+// one. Either may be null; both are null at program start. A character
+// typed that the code page has no byte for is refused as
+// KQ_UNTYPABLE_CHARACTER, a byte no field is ever refused otherwise.
+inline constexpr std::uint8_t KQ_UNTYPABLE_CHARACTER = 0;
 struct KQ_EditNotices {
     void (*refused)(std::uint8_t character) = nullptr;
     void (*takenAfterRefusal)() = nullptr;

@@ -738,10 +738,7 @@ void TerminalInputParser::Text(char32_t character) {
     }
     const auto pcByte = character < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(character))
                                          : PcByteOf(options_.codePage, character);
-    if (!pcByte) {
-        composeBase_ = 0;
-        return;
-    }
+    if (!pcByte) return Untypable(character);
     Character(*pcByte);
     composeBase_ = character;
 }
@@ -759,6 +756,13 @@ void TerminalInputParser::Key(std::optional<PcKey> key) {
 void TerminalInputParser::Character(std::uint8_t byte) {
     TerminalInputEvent event;
     event.key = PcKeyBytesOfCharacter(byte);
+    Push(std::move(event));
+}
+
+void TerminalInputParser::Untypable(char32_t character) {
+    TerminalInputEvent event;
+    event.kind = TerminalInputEvent::Kind::kUntypable;
+    event.character = character;
     Push(std::move(event));
 }
 

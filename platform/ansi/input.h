@@ -64,7 +64,9 @@ inline constexpr int kTerminalEscapeDelayLimitMs = 10000;
 int TerminalEscapeDelayMsOf(const char* value);
 
 struct TerminalInputEvent {
-    enum class Kind : std::uint8_t { kKey, kPaste };
+    // kUntypable: a character typed that the code page has no byte for, so
+    // no key; a program may still want to say that it was not taken.
+    enum class Kind : std::uint8_t { kKey, kPaste, kUntypable };
     Kind kind = Kind::kKey;
     PcKeyBytes key{};    // kKey: one byte, or 0 and a scan code
     // kPaste: the pasted characters as code page bytes. A line break or a
@@ -73,6 +75,7 @@ struct TerminalInputEvent {
     // characters the code page lacks.
     std::string text;
     bool truncated = false;  // kPaste: the paste was longer than pasteLimit
+    char32_t character = 0;  // kUntypable: the character typed
     bool operator==(const TerminalInputEvent&) const = default;
 };
 
@@ -164,6 +167,7 @@ private:
     void Key(PcKey key);
     void Key(std::optional<PcKey> key);
     void Character(std::uint8_t byte);
+    void Untypable(char32_t character);
     void Push(TerminalInputEvent event);
 
     TerminalInputOptions options_;

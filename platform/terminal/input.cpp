@@ -77,6 +77,8 @@ public:
                     }
                 }
                 into.insert(into.end(), event.key.bytes.begin(), event.key.bytes.begin() + event.key.count);
+            } else if (event.kind == TerminalInputEvent::Kind::kUntypable) {
+                if (!session_->KeysHeld()) NoteUntypableKey();
             } else if (typing && !session_->KeysHeld()) {
                 // A paste is typed into the field being edited; elsewhere it
                 // could only be taken for commands.

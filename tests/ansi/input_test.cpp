@@ -17,6 +17,7 @@ Event C(std::uint8_t byte) { return Event{Event::Kind::kKey, PcKeyBytesOfCharact
 Event P(std::string text, bool truncated = false) {
     return Event{Event::Kind::kPaste, {}, std::move(text), truncated};
 }
+Event U(char32_t character) { return Event{Event::Kind::kUntypable, {}, {}, false, character}; }
 
 // Readable failures: keys as bytes, pastes as their text.
 std::string Describe(const Events& events) {
@@ -25,6 +26,9 @@ std::string Describe(const Events& events) {
     for (const auto& e : events) {
         if (e.kind == Event::Kind::kPaste) {
             out += "paste(" + e.text + (e.truncated ? ",cut" : "") + ") ";
+        } else if (e.kind == Event::Kind::kUntypable) {
+            std::snprintf(buffer, sizeof buffer, "untypable(U+%04X) ", static_cast<unsigned>(e.character));
+            out += buffer;
         } else if (e.key.count == 2) {
             std::snprintf(buffer, sizeof buffer, "0,%02Xh ", e.key.bytes[1]);
             out += buffer;
@@ -258,9 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"Utf8Accent", "\xc3\xa9", {C(0x82)}}, Case{"Utf8Pound", "\xc2\xa3", {C(0x9C)}},
         Case{"Utf8Oslash850", "\xc3\xb8", {C(0x9B)}},
-        Case{"Utf8Oslash437Lacks", "\xc3\xb8x", {C('x')}, End::kWait, TerminalEncoding::kUtf8, k437},
-        Case{"Utf8EuroLacks", "\xe2\x82\xacx", {C('x')}}, Case{"Utf8HanLacks", "\xe6\xbc\xa2x", {C('x')}},
-        Case{"Utf8FourBytesLacks", "\xf0\x9f\x8e\xb5x", {C('x')}},
+        Case{"Utf8Oslash437Lacks", "\xc3\xb8x", {U(U'ø'), C('x')}, End::kWait, TerminalEncoding::kUtf8, k437},
+        Case{"Utf8EuroLacks", "\xe2\x82\xacx", {U(U'€'), C('x')}}, Case{"Utf8HanLacks", "\xe6\xbc\xa2x", {U(U'漢'), C('x')}},
+        Case{"Utf8FourBytesLacks", "\xf0\x9f\x8e\xb5x", {U(U'\U0001F3B5'), C('x')}},
+        // A character the code page lacks is no key, but is told in its place.
+        Case{"Utf8CheckMarkBetweenKeys", "a\xe2\x9c\x93" "b", {C('a'), U(U'✓'), C('b')}},
+        Case{"Utf8EuroInCLocale", "\xe2\x82\xac", {U(U'€')}, End::kWait, kAscii},
+        Case{"AltEuroDropped", "\x1b\xe2\x82\xacx", {C('x')}},
         Case{"Utf8C1Dropped", "\xc2\x9b" "Ax", {C('A'), C('x')}},
         Case{"Utf8LoneContinuation", "\xa9x", {C('x')}}, Case{"Utf8Overlong", "\xc0\xafx", {C('x')}},
         Case{"Utf8OverlongThree", "\xe0\x80\xafx", {C('x')}}, Case{"Utf8Surrogate", "\xed\xa0\x80x", {C('x')}},
@@ -279,8 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Latin1C1Csi", "\x9b" "A", {K(kUp)}, End::kWait, kLatin1},
         Case{"Latin1C1Ss3", "\x8fP", {K(kF1)}, End::kWait, kLatin1},
         Case{"Latin1C1CsiAloneDropped", "\x9b", {}, kTimeOut, kLatin1},
-        Case{"Latin9Euro437Lacks", "\xa4x", {C('x')}, End::kWait, kLatin9, k437},
-        Case{"Latin9SCaron850Lacks", "\xa6x", {C('x')}, End::kWait, kLatin9},
+        Case{"Latin9Euro437Lacks", "\xa4x", {U(U'€'), C('x')}, End::kWait, kLatin9, k437},
+        Case{"Latin9SCaron850Lacks", "\xa6x", {U(U'Š'), C('x')}, End::kWait, kLatin9},
         Case{"Latin9Accent", "\xe9", {C(0x82)}, kTimeOut, kLatin9},
         // Bytes that form UTF-8 are UTF-8 whatever the locale says.
         Case{"Utf8InCLocale", "L\xc3\xa9ger", {C('L'), C(0x82), C('g'), C('e'), C('r')}, End::kWait, kAscii},
@@ -315,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MarkAlone", "\xcc\x81x", {C('x')}},
         Case{"MarkAfterAKey", "\x1b[A\xcc\x81", {K(kUp)}},
         Case{"MarkAfterEnter", "e\r\xcc\x81", {C('e'), K(kEnter)}},
-        Case{"MarkAfterADroppedCharacter", "e\xe2\x82\xac\xcc\x81", {C('e')}},
+        Case{"MarkAfterAnUntypableCharacter", "e\xe2\x82\xac\xcc\x81", {C('e'), U(U'€')}},
         Case{"SecondMarkDropped", "e\xcc\x81\xcc\x81", {C(0x82)}},
         Case{"MarkAfterAccentedLetter", "\xc3\xa9\xcc\x88", {C(0x82)}},
         Case{"MarkAfterAltLetter", "\x1b" "e\xcc\x81", {K(kAltE)}}),
@@ -510,6 +518,9 @@ TEST(RandomInput, NeverCrashesAndStaysBounded) {
                 if (event->kind == Event::Kind::kPaste) {
                     EXPECT_LE(event->text.size(), 4096u);
                     pasted += event->text.size();
+                } else if (event->kind == Event::Kind::kUntypable) {
+                    EXPECT_GE(event->character, 0x80u) << "ASCII always has a byte";
+                    EXPECT_EQ(event->key.count, 0);
                 } else {
                     EXPECT_GE(event->key.count, 1);
                     EXPECT_LE(event->key.count, 2);

@@ -375,6 +375,65 @@ TEST_F(Lifecycle, ACharacterTheFieldRefusesIsExplainedUntilAKeyIsTaken) {
     EXPECT_EQ(ScreenText(FIELD_TABLE[2].valueColumn, FIELD_TABLE[2].valueRow, 2), "27");
 }
 
+// A character the code page has no byte for (€, ✓) never arrives as a key,
+// yet is refused with the same hint, and the next key taken removes it.
+TEST_F(Lifecycle, ACharacterTheCodePageLacksGetsTheFieldsHint) {
+    struct Case {
+        const char* field;
+        std::string toField;
+        std::string hint;
+        std::string takenAfter;
+        std::string valueAfter;
+    };
+    const Case cases[] = {
+        {"age", kDown + kDown, " How Old You Are takes digits only", "7", "27"},
+        {"real name", kDown, " Your Real Name takes, beyond plain letters, only \x82\x85\x87", "o", "2o"},
+        {"voice number", kUp + kUp + kUp + kUp + kUp,
+         " Your Voice Number takes digits and / * - + . only", "+", "2+"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        ResetFormProgram();
+        PcHeadlessStart();
+        PcHeadlessFeedKeys(c.toField + "\r2");
+        PcHeadlessFeedUntypableKey();
+        EXPECT_THROW(Drive(""), PcKeyScriptExhausted);
+        EXPECT_EQ(ScreenText(0, 23, static_cast<int>(c.hint.size())), c.hint);
+        EXPECT_EQ(AttrAt(1, 23), 0x0C);
+
+        ResetFormProgram();
+        PcHeadlessStart();
+        PcHeadlessFeedKeys(c.toField + "\r2");
+        PcHeadlessFeedUntypableKey();
+        EXPECT_THROW(Drive(c.takenAfter), PcKeyScriptExhausted);
+        ExpectRow23IsBackground();
+        const auto& open = FIELD_TABLE[static_cast<std::size_t>(currentField - 1)];
+        EXPECT_EQ(ScreenText(open.valueColumn, open.valueRow, static_cast<int>(c.valueAfter.size())), c.valueAfter);
+    }
+}
+
+// On the form itself it is a printable key the form does not take: the
+// hint, and an S just before it is typing, not a save.
+TEST_F(Lifecycle, ACharacterTheCodePageLacksOnTheFormIsTyping) {
+    SetValue(1, "Zorro");
+    PcHeadlessFeedUntypableKey();
+    Drive("");
+    EXPECT_EQ(ScreenText(0, 23, static_cast<int>(kNotTaken.size())), kNotTaken);
+    More(kDown);
+    ExpectRow23IsBackground();
+
+    ResetFormProgram();
+    PcHeadlessStart();
+    SetValue(1, "Zorro");
+    PcHeadlessFeedKeys("S");
+    PcHeadlessFeedUntypableKey();
+    Drive("");
+    EXPECT_EQ(formRunning, 1);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(ScreenText(0, 23, static_cast<int>(kNotTaken.size())), kNotTaken);
+    EXPECT_EQ(PcHeadlessKeysLeft(), 0u);
+}
+
 TEST_F(Lifecycle, AFullDiskKeepsTheFormTheAnswersAndTheEarlierForm) {
     std::ofstream("Zorro.frm", std::ios::binary) << "an older form";
     SetFormFileWriter([](int, const void*, std::size_t) -> ssize_t {
