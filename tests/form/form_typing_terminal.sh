@@ -94,9 +94,23 @@ hints)
     wait_for -n "How Old You Are takes digits only" || fail "the age hint stayed after a digit"
     keys Enter; settle
     expect_on_screen "How Old You Are:27" "the age after its hint"
+    accented="Your SoundCard takes, beyond plain letters, only"
     keys Down; keys Enter; type_text "Ü"
-    wait_for "Your SoundCard takes, beyond plain letters, only" || fail "a letter the field lacks: no hint"
+    wait_for "$accented" || fail "a letter the field lacks: no hint"
+    type_text "x"
+    wait_for -n "$accented" || fail "the hint stayed after a letter the field takes"
+    # A character the code page has no byte for never arrives as a key, and is told all the same.
+    type_text "€"
+    wait_for "$accented" || fail "a character the code page lacks: no hint"
+    echo "--- a character the code page lacks"; screen
+    type_text "y"
+    wait_for -n "$accented" || fail "the hint for the code page's lack stayed after a letter"
+    expect_on_screen "Your SoundCard: xy" "the answer around the refused characters"
     keys Escape; settle
+    type_text "✓"
+    wait_for "$not_taken" || fail "a character the code page lacks on the form: no hint"
+    keys Down
+    wait_for -n "$not_taken" || fail "the hint stayed after Down"
 
     keys Escape
     wait_for "[y/N]" || fail "Escape did not ask"
