@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/backend.h"
 #include "platform/pc_headless.h"
 
@@ -65,6 +67,29 @@ TEST_F(HeadlessPc, KeysComeFromTheScriptAndADryScriptFailsLoudly) {
     EXPECT_EQ(PcReadKey(), 0x48);
     EXPECT_EQ(PcKeyAvailable(), 0);
     EXPECT_THROW(PcReadKey(), PcKeyScriptExhausted);
+}
+
+// A character with no key byte is told in its place among the keys, once,
+// to a program that asks; one that reads past it never sees it.
+TEST_F(HeadlessPc, UntypableKeysAreToldInTheirPlaceOnlyToWhoAsks) {
+    PcHeadlessFeedKeys("a");
+    PcHeadlessFeedUntypableKey();
+    PcHeadlessFeedKeys("b");
+    PcHeadlessFeedUntypableKey();
+    EXPECT_FALSE(PcTakeUntypableKey()) << "the a came first";
+    EXPECT_EQ(PcReadKeyOrUntypable(), std::optional<std::uint8_t>('a'));
+    EXPECT_EQ(PcReadKeyOrUntypable(), std::nullopt);
+    EXPECT_EQ(PcReadKey(), 'b');
+    EXPECT_TRUE(PcTakeUntypableKey());
+    EXPECT_FALSE(PcTakeUntypableKey()) << "told once";
+    EXPECT_EQ(PcHeadlessKeysLeft(), 0u);
+
+    PcHeadlessFeedUntypableKey();
+    PcHeadlessFeedKeys("c");
+    EXPECT_EQ(PcReadKey(), 'c');
+    EXPECT_FALSE(PcTakeUntypableKey()) << "read past: dropped";
+    EXPECT_EQ(PcHeadlessKeysLeft(), 0u);
+    EXPECT_THROW(PcReadKeyOrUntypable(), PcKeyScriptExhausted);
 }
 
 TEST_F(HeadlessPc, DelaysAndTonesRunOnTheVirtualClock) {
