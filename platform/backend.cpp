@@ -30,6 +30,13 @@ std::unique_ptr<Backend>& Slot() {
     return backend;
 }
 
+// The one end of the program's teardown: whatever way it ends normally
+// (PcExit, exit, a return from main), the composition gives back what it
+// holds. The ending signals have their own, in the signal unit.
+void EndAtExit() {
+    if (Slot()) EndProgram();
+}
+
 template <typename T, typename Make>
 std::unique_ptr<T> OrElse(std::unique_ptr<T> part, Make make) {
     return part ? std::move(part) : make();
@@ -38,23 +45,143 @@ std::unique_ptr<T> OrElse(std::unique_ptr<T> part, Make make) {
 }  // namespace
 
 Backend::Backend(Parts parts)
-    : text_(OrElse(std::move(parts.text), [] { return std::make_unique<NoTextDisplay>(); })),
-      picture_(std::move(parts.picture)),
+    : textDisplay_(OrElse(std::move(parts.text), [] { return std::make_unique<NoTextDisplay>(); })),
+      pictures_(std::move(parts.pictures)),
       clock_(OrElse(std::move(parts.clock), MakeRealClock)),
       end_(OrElse(std::move(parts.end), MakeRealProcessEnd)),
       keyboard_(std::move(parts.keys), std::move(parts.keyboard)),
       speaker_(OrElse(std::move(parts.speaker), [] { return std::make_unique<SilentSpeaker>(); })),
       equipmentWord_(parts.equipmentWord),
-      headless_(std::move(parts.headless)) {}
+      headless_(std::move(parts.headless)),
+      takesStandardOutput_(parts.takesStandardOutput),
+      continuesSeen_(ContinuesAfterStop()) {}
 
-Backend::~Backend() = default;
+Backend::~Backend() {
+    // A backend replaced while the picture shows takes it away with it.
+    if (picture_ == PictureHold::kBeside || picture_ == PictureHold::kOver) Shown().Pause();
+}
+
+void Backend::TakeKeys() {
+    // Given back by the program, its screen comes back as it looks for keys
+    // again; never shown, only the keys are taken, and what was printed
+    // before (a question) stays in view.
+    if (text_ == TextHold::kReleased) {
+        TakeScreen();
+    } else if (text_ == TextHold::kFree) {
+        textDisplay_->AcquireKeys();
+        text_ = TextHold::kKeys;
+    }
+}
+
+void Backend::TakeScreen() {
+    if (text_ == TextHold::kScreen || text_ == TextHold::kEnded) return;
+    textDisplay_->Acquire();
+    text_ = TextHold::kScreen;
+    if (picture_ == PictureHold::kPaused) {
+        textDisplay_->Cover(true);
+        std::string whyNot;
+        // The display that showed it before is there still; should it fail
+        // now, the text screen shows instead.
+        if (Shown().Show(whyNot)) {
+            picture_ = PictureHold::kOver;
+        } else {
+            textDisplay_->Cover(false);
+            picture_ = PictureHold::kNone;
+            shownOn_.reset();
+        }
+    }
+}
+
+void Backend::Present(const ConsoleView& view) {
+    if (text_ != TextHold::kScreen) return;
+    if (const auto continues = ContinuesAfterStop(); continues != continuesSeen_) {
+        // Back from a stop (fg): what the terminal shows is unknown, also
+        // for a program that reads no key, whose key sources see no wake.
+        continuesSeen_ = continues;
+        if (picture_ != PictureHold::kOver) textDisplay_->Redraw();
+    }
+    if (picture_ != PictureHold::kOver) textDisplay_->Present(view);
+}
+
+void Backend::Release(bool retakenWhenDrawn) {
+    if (text_ == TextHold::kFree || text_ == TextHold::kReleased || text_ == TextHold::kEnded) return;
+    if (picture_ == PictureHold::kOver) {
+        Shown().Pause();
+        textDisplay_->Cover(false);
+        picture_ = PictureHold::kPaused;
+    }
+    textDisplay_->Release();
+    text_ = retakenWhenDrawn ? TextHold::kReleased : TextHold::kFree;
+}
+
+void Backend::ClearReleasedConsole() {
+    if (text_ != TextHold::kScreen) textDisplay_->ClearReleasedConsole();
+}
+
+bool Backend::ShowPicture(std::string& whyNot) {
+    if (picture_ != PictureHold::kNone) return true;
+    for (std::size_t at = 0; at < pictures_.size(); ++at) {
+        auto& picture = *pictures_[at];
+        std::string why;
+        if (picture.CoversText()) {
+            TakeScreen();
+            textDisplay_->Cover(true);
+            if (picture.Show(why)) {
+                picture_ = PictureHold::kOver;
+                shownOn_ = at;
+                return true;
+            }
+            textDisplay_->Cover(false);
+        } else if (picture.Show(why)) {
+            picture_ = PictureHold::kBeside;
+            shownOn_ = at;
+            return true;
+        }
+        // The first display's reason: the one the user asked for, or would
+        // have got had it been there.
+        if (whyNot.empty()) whyNot = why;
+    }
+    if (whyNot.empty()) whyNot = "no window is available";
+    return false;
+}
+
+void Backend::HidePicture() {
+    switch (picture_) {
+        case PictureHold::kNone: return;
+        case PictureHold::kBeside: Shown().Hide(); break;
+        case PictureHold::kOver:
+            Shown().Hide();
+            textDisplay_->Cover(false);
+            textDisplay_->Redraw();
+            break;
+        case PictureHold::kPaused: break;  // the text screen is drawn anew when taken again
+    }
+    picture_ = PictureHold::kNone;
+    shownOn_.reset();
+}
+
+void Backend::EndProgram(const ConsoleView& left) {
+    if (text_ == TextHold::kEnded) return;
+    // The text screen stays in view where it showed; a picture over it
+    // cannot stay, and the text under it was not what the user saw.
+    const bool textShown = text_ == TextHold::kScreen && picture_ != PictureHold::kOver;
+    if (picture_ == PictureHold::kOver || picture_ == PictureHold::kBeside) Shown().Pause();
+    if (picture_ == PictureHold::kOver) textDisplay_->Cover(false);
+    picture_ = PictureHold::kNone;
+    shownOn_.reset();
+    textDisplay_->End(textShown ? &left : nullptr);
+    text_ = TextHold::kEnded;
+}
 
 void InstallBackend(std::unique_ptr<Backend> backend) {
     auto& slot = Slot();
-    if (slot && DisplayTaken()) slot->Text().Release();
+    if (slot) slot->Release(false);
     slot = std::move(backend);
     ResetPc(slot ? slot->EquipmentWord() : EQUIPMENT_COLOUR_80X25);
     ResetVga();
+    // After the PC's state is made, so that it is still there when this runs.
+    static const bool hooked = [] { return std::atexit(EndAtExit) == 0; }();
+    (void)hooked;
 }
 
 bool HasBackend() { return Slot() != nullptr; }
@@ -72,6 +199,9 @@ Backend& ActiveBackend() {
 
 std::uint64_t ClockNowNs() { return ActiveBackend().Time().NowNs(); }
 void ClockSleepUntilNs(std::uint64_t ns) { ActiveBackend().Time().SleepUntilNs(ns); }
-void PortReadTakesTime() { ActiveBackend().Time().PortReadTakesTime(); }
+void PortReadTakesTime() {
+    AtPortRead();
+    ActiveBackend().Time().PortReadTakesTime();
+}
 
 }  // namespace pc_detail

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/devices.h"
@@ -21,11 +23,16 @@ inline constexpr std::uint16_t EQUIPMENT_COLOUR_80X25 = 0x0020;  // bits 4-5 = 2
 inline constexpr std::uint16_t EQUIPMENT_MONO_80X25 = 0x0030;    // bits 4-5 = 3
 inline constexpr std::uint16_t EQUIPMENT_NO_DISPLAY = 0x0000;
 
+// The backend composes its devices: the text display, the picture displays
+// tried in order at every mode 19, and the hand-over of the screen between
+// them, which no device does itself.
 class Backend {
 public:
     struct Parts {
         std::unique_ptr<TextDisplay> text;
-        std::unique_ptr<PictureDisplay> picture;  // none: mode 19 cannot be shown
+        // Tried in order at every mode 19; the first that can shows it. None:
+        // mode 19 cannot be shown.
+        std::vector<std::unique_ptr<PictureDisplay>> pictures;
         std::vector<std::unique_ptr<KeySource>> keys;
         Keyboard::Options keyboard;
         std::unique_ptr<Speaker> speaker;
@@ -35,6 +42,25 @@ public:
         std::uint16_t equipmentWord = EQUIPMENT_COLOUR_80X25;
         // The headless PC's records, for pc_headless.h; none elsewhere.
         std::shared_ptr<HeadlessTwin> headless;
+        // Whether standard output, where it is a terminal, goes onto the
+        // text screen while it shows, as DOS's console output did.
+        bool takesStandardOutput = false;
+    };
+
+    // What the platform holds of the text display.
+    enum class TextHold {
+        kFree,      // nothing: the user's screen as it was
+        kKeys,      // what reading keys needs; the screen as it was
+        kScreen,    // the text screen shows
+        kReleased,  // given back by the program; taken again when it draws or looks for keys
+        kEnded,     // given back for good: the program ends
+    };
+    // Where the picture of mode 19 shows.
+    enum class PictureHold {
+        kNone,    // not in mode 19
+        kBeside,  // on a display of its own; the text display as it was
+        kOver,    // over the text display's screen, which is covered
+        kPaused,  // over it, while the screen is given back: back when retaken
     };
 
     explicit Backend(Parts parts);
@@ -42,8 +68,24 @@ public:
     Backend& operator=(const Backend&) = delete;
     ~Backend();
 
-    TextDisplay& Text() { return *text_; }
-    PictureDisplay* Picture() { return picture_.get(); }
+    // The hand-over, called by the platform's services.
+    void TakeKeys();
+    void TakeScreen();
+    void Present(const ConsoleView& view);
+    // Given back by the program (PcReleaseDisplay) or before a message
+    // (retaken=false: only a new take brings it back).
+    void Release(bool retakenWhenDrawn);
+    void ClearReleasedConsole();
+    // Mode 19 set; false, with the reason, where no picture display can show it.
+    bool ShowPicture(std::string& whyNot);
+    void HidePicture();
+    // The end of the program: the picture goes, and the text screen, where
+    // it still shows, stays in view as left.
+    void EndProgram(const ConsoleView& left);
+
+    TextHold Text() const { return text_; }
+    PictureHold Picture() const { return picture_; }
+
     Keyboard& Keys() { return keyboard_; }
     Speaker& Sound() { return *speaker_; }
     Clock& Time() { return *clock_; }
@@ -51,18 +93,29 @@ public:
     std::uint16_t EquipmentWord() const { return equipmentWord_; }
     void SetEquipmentWord(std::uint16_t word) { equipmentWord_ = word; }
     HeadlessTwin* Headless() { return headless_.get(); }
+    bool TakesStandardOutput() const { return takesStandardOutput_; }
 
 private:
+    PictureDisplay& Shown() { return *pictures_[*shownOn_]; }
+
     // Declared so that the displays go last: a key source or speaker may
     // still use the terminal they share while it is being given back.
-    std::unique_ptr<TextDisplay> text_;
-    std::unique_ptr<PictureDisplay> picture_;
+    std::unique_ptr<TextDisplay> textDisplay_;
+    std::vector<std::unique_ptr<PictureDisplay>> pictures_;
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<ProcessEnd> end_;
     Keyboard keyboard_;
     std::unique_ptr<Speaker> speaker_;
     std::uint16_t equipmentWord_;
     std::shared_ptr<HeadlessTwin> headless_;
+    bool takesStandardOutput_;
+
+    TextHold text_ = TextHold::kFree;
+    PictureHold picture_ = PictureHold::kNone;
+    std::optional<std::size_t> shownOn_;
+    // Stops and continues (Ctrl-Z, fg) seen: after one the text screen is
+    // drawn anew.
+    std::uint32_t continuesSeen_ = 0;
 };
 
 // Replaces the active backend; the emulated PC is reset with it (ResetPc,
@@ -76,6 +129,11 @@ bool HasBackend();
 // The emulated PC as at power-on (pc.cpp).
 void ResetPc(std::uint16_t equipmentWord);
 ConsoleView CurrentView();
+// The end of the program (PcExit, exit): standard output moved onto the text
+// screen and given back, then the backend's EndProgram.
+void EndProgram();
+// A port read: the text screen brought up to date, at most once a frame.
+void AtPortRead();
 
 // The backend's clock and picture, for the VGA.
 std::uint64_t ClockNowNs();

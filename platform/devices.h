@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "platform/pc.h"
 
@@ -29,24 +30,50 @@ public:
     // Take over the display; called again after a release when the display
     // is used anew. Idempotent.
     virtual void Acquire() = 0;
+    // Only what reading keys needs (a terminal's raw mode), the screen left
+    // as it is, so that a question printed before the first key stays in
+    // view. Acquire takes the rest.
+    virtual void AcquireKeys() {}
     // Bring what the display shows up to date (only while acquired).
     virtual void Present(const ConsoleView& view) = 0;
+    // What the display shows is unknown: the next Present draws it all.
+    virtual void Redraw() {
+        Release();
+        Acquire();
+    }
+    // Another device draws on this display's screen (a picture in the
+    // terminal): nothing may be drawn until it is uncovered.
+    virtual void Cover(bool /*covered*/) {}
     // Give the display back to the user as it was before Acquire.
     virtual void Release() = 0;
+    // The program ends: the display is given back for good. Where its
+    // screen still showed (left), what the program left there stays in view,
+    // as the PC's screen stayed after a program.
+    virtual void End(const ConsoleView* /*left*/) { Release(); }
     // The console is cleared while the display is given back: the user's
     // own screen is cleared, as DOS cleared the console.
     virtual void ClearReleasedConsole() = 0;
 };
 
-// Shows the picture of mode 19. It reads video memory and the DAC itself
-// (vga.h), every frame, whether or not the program calls in.
+// Shows the picture of mode 19 somewhere: a window, the terminal, a record.
+// The backend tries its picture displays in order at every mode 19 and
+// shows the picture on the first that can; the hand-over with the text
+// display is the backend's, not the picture display's.
 class PictureDisplay {
 public:
     virtual ~PictureDisplay() = default;
-    // Mode 19 was set: the picture shows from now on; mode 3 was set after
-    // it: the picture goes away.
-    virtual void ShowPicture() = 0;
-    virtual void HidePicture() = 0;
+    // Starts showing the picture; false, with the reason in one line, where
+    // it cannot here (no display server, no terminal).
+    virtual bool Show(std::string& whyNot) = 0;
+    // Mode 19 ended: the picture goes away.
+    virtual void Hide() = 0;
+    // The screen it shares is given back for a while (PcReleaseDisplay,
+    // the end of the program): it stops drawing, leaving the screen as the
+    // text display expects to find it, until Show again.
+    virtual void Pause() { Hide(); }
+    // Whether it draws on the text display's screen, which is then covered
+    // while the picture shows and drawn anew after it.
+    virtual bool CoversText() const { return false; }
 };
 
 // Keys typed somewhere (a terminal, a window, a script). The keyboard

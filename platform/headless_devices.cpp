@@ -30,7 +30,7 @@ HeadlessParts MakeParts() {
     made.twin->picture = picture.get();
     made.parts.clock = std::move(clock);
     made.parts.speaker = std::move(speaker);
-    made.parts.picture = std::move(picture);
+    made.parts.pictures.push_back(std::move(picture));
     made.parts.end = std::make_unique<HeadlessProcessEnd>();
     made.parts.keyboard.idleWaitMs = 0;  // no real time passes on the virtual clock
     made.parts.headless = made.twin;

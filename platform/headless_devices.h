@@ -68,8 +68,11 @@ private:
 // what a monitor would have shown of the palette, frame by frame.
 class PictureRecord final : public PictureDisplay {
 public:
-    void ShowPicture() override { shown_ = true; }
-    void HidePicture() override { shown_ = false; }
+    bool Show(std::string&) override {
+        shown_ = true;
+        return true;
+    }
+    void Hide() override { shown_ = false; }
     // Told by the clock each time it moves on.
     void ClockMoved(std::uint64_t beforeNs, std::uint64_t afterNs);
 

@@ -1,5 +1,10 @@
 #include "platform/pc.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -7,8 +12,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/backend.h"
+#include "platform/teletype.h"
+#include "platform/unique_fd.h"
 #include "platform/vga.h"
 
 namespace pc_detail {
@@ -18,23 +26,24 @@ constexpr std::uint16_t kStartupCursorShape = 0x0607;
 
 struct PcState {
     std::array<std::uint8_t, PC_TEXT_MEMORY_SIZE> text{};
-    // What the text memory held when the display was given back; a change
-    // from it means the program draws again.
+    // What the text memory held when the display was last given back (or
+    // at the start); a change from it means the program draws again.
     std::array<std::uint8_t, PC_TEXT_MEMORY_SIZE> textAtRelease{};
     std::uint8_t cursorColumn = 0;
     std::uint8_t cursorRow = 0;
     std::uint16_t cursorShape = kStartupCursorShape;
     PcCursorPos consoleCursor{1, 1};
     std::uint16_t equipmentWord = EQUIPMENT_COLOUR_80X25;
-    bool acquired = false;
-    bool released = false;
     bool textEntry = false;
     PcCodePageId codePage = PcCodePageId::k850;
     std::uint32_t farBudget = PC_FAR_MEMORY_BUDGET;
     std::uint32_t farInUse = 0;
     std::map<const void*, std::pair<std::unique_ptr<std::uint8_t[]>, std::uint32_t>> farBlocks;
 
-    PcState() { Blank(); }
+    PcState() {
+        Blank();
+        textAtRelease = text;
+    }
     void Blank() {
         for (std::size_t i = 0; i < text.size(); i += 2) {
             text[i] = ' ';
@@ -48,33 +57,129 @@ PcState& State() {
     return state;
 }
 
-void Acquire() {
-    auto& s = State();
-    if (!s.acquired) {
-        ActiveBackend().Text().Acquire();
-        s.acquired = true;
-        s.released = false;
+// Standard output while the platform holds a terminal's screen: as DOS
+// wrote it, onto the text screen, at the cursor. Written into a memory
+// file, so that the program never waits on it, and moved onto the screen
+// at the program's next call of the platform, on its own thread.
+class StandardOutputOnScreen {
+public:
+    StandardOutputOnScreen() = default;
+    StandardOutputOnScreen(const StandardOutputOnScreen&) = delete;
+    StandardOutputOnScreen& operator=(const StandardOutputOnScreen&) = delete;
+    ~StandardOutputOnScreen() { Stop(); }
+
+    void Start() {
+        if (saved_.Valid() || ::isatty(STDOUT_FILENO) != 1) return;
+        std::fflush(stdout);
+        UniqueFd file(::memfd_create("standard output", MFD_CLOEXEC));
+        if (!file.Valid()) return;
+        // Appended: emptied after each move, it fills from its start again.
+        const int flags = ::fcntl(file.Get(), F_GETFL);
+        if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags | O_APPEND) != 0) return;
+        UniqueFd saved(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
+        if (!saved.Valid() || ::dup2(file.Get(), STDOUT_FILENO) < 0) return;
+        saved_ = std::move(saved);
+        file_ = std::move(file);
     }
+
+    // What was written since, onto the screen.
+    void MoveOnto(PcState& s) {
+        if (!saved_.Valid()) return;
+        std::fflush(stdout);
+        struct stat status {};
+        if (::fstat(file_.Get(), &status) != 0 || status.st_size <= 0) return;
+        std::string written(static_cast<std::size_t>(status.st_size), '\0');
+        const ssize_t got = ::pread(file_.Get(), written.data(), written.size(), 0);
+        if (::ftruncate(file_.Get(), 0) != 0 || got <= 0) return;
+        written.resize(static_cast<std::size_t>(got));
+        Teletype::Cursor cursor{s.cursorColumn, s.cursorRow};
+        teletype_.Write(s.text, cursor, s.codePage, written);
+        s.cursorColumn = cursor.column;
+        s.cursorRow = cursor.row;
+        s.consoleCursor = {static_cast<std::uint8_t>(cursor.column + 1), static_cast<std::uint8_t>(cursor.row + 1)};
+    }
+
+    // Standard output goes where it went before.
+    void Stop() {
+        if (!saved_.Valid()) return;
+        std::fflush(stdout);
+        ::dup2(saved_.Get(), STDOUT_FILENO);
+        saved_ = UniqueFd();
+        file_ = UniqueFd();
+    }
+
+private:
+    UniqueFd saved_;
+    UniqueFd file_;
+    Teletype teletype_;
+};
+
+StandardOutputOnScreen& Output() {
+    static StandardOutputOnScreen output;
+    return output;
+}
+
+// Standard output follows the screen: onto it while it shows, wherever the
+// backend took it (text memory, a picture over it, a key read after a
+// release).
+void FollowScreen(Backend& backend) {
+    if (backend.Text() == Backend::TextHold::kScreen && backend.TakesStandardOutput()) Output().Start();
+}
+
+void TakeScreen() {
+    auto& backend = ActiveBackend();
+    if (backend.Text() == Backend::TextHold::kScreen) return;
+    backend.TakeScreen();
+    FollowScreen(backend);
 }
 
 // The display shows what is in text memory by every point at which the
 // program can notice the screen: key poll or read, cursor call, delay.
 void Sync() {
     auto& s = State();
-    if (!s.acquired && s.released && s.text != s.textAtRelease) Acquire();
-    if (s.acquired) ActiveBackend().Text().Present(CurrentView());
+    auto& backend = ActiveBackend();
+    Output().MoveOnto(s);
+    if (backend.Text() != Backend::TextHold::kScreen && backend.Text() != Backend::TextHold::kEnded &&
+        s.text != s.textAtRelease) {
+        TakeScreen();
+    }
+    FollowScreen(backend);
+    backend.Present(CurrentView());
 }
 
-void GiveDisplayBack() {
+// A program waiting for the retrace calls nothing else: at its port reads,
+// at most once a VGA frame, its printing and its text screen are shown.
+void ShowAtPortRead() {
+    constexpr std::uint64_t kFrameNs = 14'268'184;
+    static std::uint64_t lastNs = 0;
+    auto& backend = ActiveBackend();
+    if (backend.Text() != Backend::TextHold::kScreen) return;
+    const std::uint64_t now = backend.Time().NowNs();
+    if (now - lastNs < kFrameNs && now >= lastNs) return;
+    lastNs = now;
+    Output().MoveOnto(State());
+    backend.Present(CurrentView());
+}
+
+void GiveDisplayBack(bool retakenWhenDrawn) {
     auto& s = State();
-    if (!s.acquired) return;
-    ActiveBackend().Text().Release();
-    s.acquired = false;
+    auto& backend = ActiveBackend();
+    if (backend.Text() != Backend::TextHold::kScreen && backend.Text() != Backend::TextHold::kKeys) return;
+    Output().MoveOnto(s);
+    backend.Present(CurrentView());
+    Output().Stop();
+    backend.Release(retakenWhenDrawn);
+    s.textAtRelease = s.text;
 }
 
 }  // namespace
 
+void AtPortRead() { ShowAtPortRead(); }
+
 void ResetPc(std::uint16_t equipmentWord) {
+    // Made here, before the end of the program is hooked, so that it is
+    // still there at that end.
+    Output().Stop();
     State() = PcState{};
     State().equipmentWord = equipmentWord;
 }
@@ -87,24 +192,32 @@ ConsoleView CurrentView() {
 
 void ShowPicture() {
     auto& backend = ActiveBackend();
-    if (auto* picture = backend.Picture()) {
-        picture->ShowPicture();
+    Output().MoveOnto(State());
+    std::string whyNot;
+    if (backend.ShowPicture(whyNot)) {
+        FollowScreen(backend);
         return;
     }
-    GiveDisplayBack();
+    // The text screen given back first, so that the message stays in the terminal.
+    GiveDisplayBack(false);
     std::fflush(stdout);
-    std::fprintf(stderr, "Cannot show the 320x200 picture: no window is available\n");
+    std::fprintf(stderr, "Cannot show the 320x200 picture: %s\n", whyNot.c_str());
     backend.End().Exit(1);
 }
 
-void HidePicture() {
-    if (auto* picture = ActiveBackend().Picture()) picture->HidePicture();
+void HidePicture() { ActiveBackend().HidePicture(); }
+
+void EndProgram() {
+    auto& backend = ActiveBackend();
+    Output().MoveOnto(State());
+    Output().Stop();
+    backend.EndProgram(CurrentView());
 }
 
 void SetEquipmentWord(std::uint16_t word) { State().equipmentWord = word; }
 void SetFarFreeBytes(std::uint32_t bytes) { State().farBudget = State().farInUse + bytes; }
 PcCursorPos ConsoleCursor() { return State().consoleCursor; }
-bool DisplayTaken() { return State().acquired; }
+bool DisplayTaken() { return ActiveBackend().Text() == Backend::TextHold::kScreen; }
 
 }  // namespace pc_detail
 
@@ -120,7 +233,7 @@ std::uint8_t* PcTextMemory(std::uint16_t segment) {
     const bool present = (display == 2 && segment == PC_TEXT_SEGMENT_COLOR) ||
                          (display == 3 && segment == PC_TEXT_SEGMENT_MONO);
     if (!present) return nullptr;
-    pc_detail::Acquire();
+    pc_detail::TakeScreen();
     return s.text.data();
 }
 
@@ -155,9 +268,9 @@ void PcClearScreen() {
     s.cursorRow = 0;
     s.consoleCursor = {1, 1};
     PublishMonitor(Publication::kAtMostOncePerFrame);
-    if (s.released && !s.acquired) {
+    if (auto& backend = ActiveBackend(); backend.Text() == pc_detail::Backend::TextHold::kReleased) {
         s.textAtRelease = s.text;
-        ActiveBackend().Text().ClearReleasedConsole();
+        backend.ClearReleasedConsole();
         return;
     }
     Sync();
@@ -176,7 +289,7 @@ void PcMoveCursor(int x, int y) {
 int PcKeyAvailable() {
     auto& backend = ActiveBackend();
     backend.End().AtSafePoint();
-    pc_detail::Acquire();
+    backend.TakeKeys();
     Sync();
     PublishMonitor(Publication::kAtMostOncePerFrame);
     return backend.Keys().Poll() ? 1 : 0;
@@ -185,7 +298,7 @@ int PcKeyAvailable() {
 std::uint8_t PcReadKey() {
     auto& backend = ActiveBackend();
     backend.End().AtSafePoint();
-    pc_detail::Acquire();
+    backend.TakeKeys();
     Sync();
     PublishMonitor(Publication::kBeforeWaiting);
     return backend.Keys().Wait();
@@ -248,19 +361,12 @@ void PcFarCopy(const void* source, void* destination, std::uint16_t count) {
     if (count != 0) std::memmove(destination, source, count);
 }
 
-void PcReleaseDisplay() {
-    auto& s = State();
-    if (!s.acquired) return;
-    ActiveBackend().Text().Present(pc_detail::CurrentView());
-    pc_detail::GiveDisplayBack();
-    s.released = true;
-    s.textAtRelease = s.text;
-}
+void PcReleaseDisplay() { pc_detail::GiveDisplayBack(true); }
 
 void PcExit(int status) {
-    // Give the display back before flushing, so what is still buffered shows
-    // in the user's own terminal rather than on the screen being left.
-    pc_detail::GiveDisplayBack();
+    // What is still buffered goes onto the screen being left, which stays
+    // in view, or, where the display was given back, to the user's own.
+    pc_detail::EndProgram();
     std::fflush(stdout);
     ActiveBackend().End().Exit(status);
     std::abort();  // a process end never returns

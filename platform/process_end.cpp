@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -12,29 +13,78 @@ namespace {
 
 constexpr int kInterruptStatus = 128 + SIGINT;
 
-std::array<std::atomic<EmergencyRestore>, 4> g_restores{};
+struct RestoreSlot {
+    std::atomic<EmergencyRestore> restore{nullptr};
+    std::atomic<EmergencyRestore> takeAgain{nullptr};
+};
+std::array<RestoreSlot, 4> g_restores{};
 
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 std::array<struct sigaction, kCrashSignals.size()> g_earlierCrashHandlers{};
 
+std::atomic<std::uint32_t> g_continues{0};
+std::atomic<int> g_wakeFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::uint32_t>::is_always_lock_free,
+              "read and written in signal handlers");
+
+void Wake(char why) {
+    const int fd = g_wakeFd.load();
+    // A full pipe already says that something came.
+    if (fd >= 0 && ::write(fd, &why, 1) < 0) {
+    }
+}
+
 void OnEndingSignal(int signal, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
     RunEmergencyRestores();
     for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
         if (kCrashSignals[i] != signal) continue;
         const auto& earlier = g_earlierCrashHandlers[i];
         if ((earlier.sa_flags & SA_SIGINFO) != 0) {
             ::sigaction(signal, &earlier, nullptr);
+            errno = savedErrno;
             earlier.sa_sigaction(signal, info, context);
             return;
         }
         if (earlier.sa_handler != SIG_DFL && earlier.sa_handler != SIG_IGN) {
             ::sigaction(signal, &earlier, nullptr);
+            errno = savedErrno;
             earlier.sa_handler(signal);
             return;
         }
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);  // ends the program as the signal would have, once this handler returns
+    errno = savedErrno;
+}
+
+// Ctrl-Z: everything given back while the program is stopped, and taken
+// again when it continues.
+void OnSuspend(int) {
+    const int savedErrno = errno;
+    RunEmergencyRestores();
+    struct sigaction ours {};
+    ::sigaction(SIGTSTP, nullptr, &ours);
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::kill(::getpid(), SIGTSTP);  // stops here until continued
+    ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    for (auto slot = g_restores.rbegin(); slot != g_restores.rend(); ++slot) {
+        if (const auto takeAgain = slot->takeAgain.load()) takeAgain();
+    }
+    g_continues.fetch_add(1);
+    Wake('c');
+    errno = savedErrno;
+}
+
+void OnResize(int) {
+    const int savedErrno = errno;
+    Wake('r');
+    errno = savedErrno;
 }
 
 class RealProcessEnd final : public ProcessEnd {
@@ -43,19 +93,29 @@ public:
     void Interrupt() override { InterruptProcess(); }
 };
 
+// The program's own choice of how to treat a signal stands.
+bool LeftAsDefault(int signal) {
+    struct sigaction current {};
+    return ::sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+           current.sa_handler == SIG_DFL;
+}
+
 }  // namespace
 
-void AddEmergencyRestore(EmergencyRestore restore) {
+void AddEmergencyRestore(EmergencyRestore restore, EmergencyRestore takeAgain) {
     for (auto& slot : g_restores) {
         EmergencyRestore empty = nullptr;
-        if (slot.load() == restore) return;
-        if (slot.compare_exchange_strong(empty, restore)) return;
+        if (slot.restore.load() == restore) return;
+        if (slot.restore.compare_exchange_strong(empty, restore)) {
+            slot.takeAgain.store(takeAgain);
+            return;
+        }
     }
 }
 
 void RunEmergencyRestores() {
     for (auto& slot : g_restores) {
-        if (const auto restore = slot.load()) restore();
+        if (const auto restore = slot.restore.load()) restore();
     }
 }
 
@@ -67,10 +127,7 @@ void CatchEndingSignals() {
     ours.sa_flags = SA_SIGINFO;
     sigemptyset(&ours.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0) continue;
-        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-        ::sigaction(signal, &ours, nullptr);
+        if (LeftAsDefault(signal)) ::sigaction(signal, &ours, nullptr);
     }
     for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
         auto& earlier = g_earlierCrashHandlers[i];
@@ -78,6 +135,29 @@ void CatchEndingSignals() {
         if ((earlier.sa_flags & SA_SIGINFO) == 0 && earlier.sa_handler == SIG_IGN) continue;
         ::sigaction(kCrashSignals[i], &ours, nullptr);
     }
+}
+
+void CatchSuspend() {
+    static std::atomic<bool> installed{false};
+    if (installed.exchange(true) || !LeftAsDefault(SIGTSTP)) return;
+    struct sigaction suspend {};
+    suspend.sa_handler = OnSuspend;
+    suspend.sa_flags = SA_RESTART;
+    sigemptyset(&suspend.sa_mask);
+    ::sigaction(SIGTSTP, &suspend, nullptr);
+}
+
+std::uint32_t ContinuesAfterStop() { return g_continues.load(); }
+
+void WakeOnResizeAndContinue(int fd) {
+    g_wakeFd.store(fd);
+    static std::atomic<bool> installed{false};
+    if (fd < 0 || installed.exchange(true)) return;
+    struct sigaction resize {};
+    resize.sa_handler = OnResize;
+    resize.sa_flags = SA_RESTART;
+    sigemptyset(&resize.sa_mask);
+    ::sigaction(SIGWINCH, &resize, nullptr);
 }
 
 void InterruptProcess() {

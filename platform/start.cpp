@@ -1,20 +1,30 @@
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/headless_devices.h"
 #include "platform/pc_start.h"
+#include "platform/process_end.h"
+#include "platform/speaker_device.h"
 #include "platform/terminal/backend.h"
+#include "platform/unique_fd.h"
+#include "platform/window/window_monitor.h"
 #include "platform/window/window_picture.h"
 
 namespace {
 
 constexpr int kBadSetting = 2;
+// An idle program's polls wait up to this long, as in the terminal.
+constexpr int kIdlePollLimitMs = 250;
 
 std::string_view Setting(const char* name) {
     const char* value = std::getenv(name);
@@ -36,8 +46,7 @@ std::optional<std::uint16_t> DisplaySetting() {
 }
 
 // Where mode 19 shows, with the terminal backend: in a window, or in the
-// terminal itself; auto takes the window where a display server is there
-// and the window opens, else the terminal.
+// terminal itself; auto tries each in turn, the window first.
 enum class PictureChoice { kAuto, kWindow, kTerminal };
 
 PictureChoice PictureSetting() {
@@ -48,25 +57,53 @@ PictureChoice PictureSetting() {
     RefuseSetting("CF_PICTURE", value, "window, terminal or auto");
 }
 
-pc_detail::AddPicture PictureOf(PictureChoice choice) {
-    switch (choice) {
-        case PictureChoice::kAuto:
-            return [](pc_detail::Backend::Parts& parts, const pc_detail::TerminalHooks& hooks) {
-                pc_detail::AddTerminalPicture(parts, hooks);
-                pc_detail::AddWindowPictureOrElse(parts);
-            };
-        case PictureChoice::kTerminal: return pc_detail::AddTerminalPicture;
-        case PictureChoice::kWindow:
-            return [](pc_detail::Backend::Parts& parts, const pc_detail::TerminalHooks&) {
-                pc_detail::AddWindowPicture(parts);
-            };
+// The picture displays, in the order auto tries them: a row each.
+struct PictureRow {
+    PictureChoice choice;  // the CF_PICTURE that names it
+    pc_detail::AddPicture add;
+};
+constexpr std::array kPictureRows = {
+    PictureRow{PictureChoice::kWindow, pc_detail::AddWindowPicture},
+    PictureRow{PictureChoice::kTerminal, pc_detail::AddHalfBlockPicture},
+};
+
+std::vector<pc_detail::AddPicture> PicturesOf(PictureChoice choice) {
+    std::vector<pc_detail::AddPicture> pictures;
+    for (const auto& row : kPictureRows) {
+        if (choice == PictureChoice::kAuto || row.choice == choice) pictures.push_back(row.add);
     }
-    return {};
+    return pictures;
+}
+
+// Whether the program has a terminal: one /dev/tty opens (not so when
+// started from a desktop launcher, or by setsid).
+bool TerminalThere() { return UniqueFd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)).Valid(); }
+
+// The window as the whole monitor where it is asked for, and where auto
+// finds no terminal but a display server; else the terminal, with the
+// pictures beside or over its text.
+bool WholeProgramInWindow(PictureChoice picture) {
+    if (picture == PictureChoice::kWindow) return true;
+    return picture == PictureChoice::kAuto && !TerminalThere() && pc_detail::DisplayServerThere();
+}
+
+std::unique_ptr<pc_detail::Backend> MakeWindowBackend() {
+    pc_detail::Backend::Parts parts;
+    pc_detail::UseWindowAsMonitor(parts);
+    parts.keyboard.idleWaitLimitMs = kIdlePollLimitMs;
+    parts.speaker = pc_detail::MakeSoundSpeaker([] {});  // no terminal to ring: a tone it cannot play is silent
+    parts.clock = pc_detail::MakeRealClock();
+    parts.end = pc_detail::MakeRealProcessEnd();
+    parts.takesStandardOutput = true;
+    return std::make_unique<pc_detail::Backend>(std::move(parts));
 }
 
 std::unique_ptr<pc_detail::Backend> BackendSetting(PictureChoice picture) {
     const auto value = Setting("CF_BACKEND");
-    if (value.empty() || value == "terminal") return pc_detail::MakeTerminalBackend(PictureOf(picture));
+    if (value.empty() || value == "terminal") {
+        if (WholeProgramInWindow(picture)) return MakeWindowBackend();
+        return pc_detail::MakeTerminalBackend(PicturesOf(picture));
+    }
     if (value == "headless") return pc_detail::MakeHeadlessBackendReading(STDIN_FILENO);
     RefuseSetting("CF_BACKEND", value, "terminal or headless");
 }

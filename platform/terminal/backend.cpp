@@ -1,14 +1,16 @@
 // The terminal backend: the terminal's display and key input over one
 // session, the sound output's speaker with the terminal's bell for a tone
-// it cannot play, the real clock, and the real process end. The picture, in
-// the terminal or a window, is the caller's choice.
+// it cannot play, the real clock, and the real process end. The pictures,
+// in the terminal or a window, are the caller's choice.
 #include "platform/terminal/backend.h"
 
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/process_end.h"
 #include "platform/speaker_device.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/input.h"
+#include "platform/terminal/picture.h"
 #include "platform/terminal/session.h"
 
 namespace pc_detail {
@@ -19,12 +21,79 @@ namespace {
 // wait at once.
 constexpr int kIdlePollLimitMs = 250;
 
+// The rows of the text screen down to the last one with something on it,
+// as the terminal shows text: what the program leaves on its screen.
+std::string ScreenAsLines(const ConsoleView& view, bool utf8) {
+    constexpr std::size_t kColumns = 80;
+    constexpr std::size_t kRows = 25;
+    std::string out;
+    std::size_t blankRows = 0;
+    for (std::size_t row = 0; row < kRows; ++row) {
+        std::string line;
+        std::size_t kept = 0;  // the line's length up to its last glyph
+        for (std::size_t column = 0; column < kColumns; ++column) {
+            const std::uint8_t byte = view.text[(row * kColumns + column) * 2];
+            const char32_t glyph = PcGlyphOf(view.codePage, byte);
+            if (glyph == U'\0' || glyph == U' ') {
+                line += ' ';
+                continue;
+            }
+            if (glyph < 0x80) {
+                line += static_cast<char>(glyph);
+            } else if (utf8) {
+                PcAppendUtf8(line, glyph);
+            } else {
+                line += '?';
+            }
+            kept = line.size();
+        }
+        line.resize(kept);
+        if (line.empty()) {
+            ++blankRows;
+            continue;
+        }
+        // Blank rows between are kept; those at the foot are not.
+        for (; blankRows > 0; --blankRows) out += "\r\n";
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+// The terminal's text display, with what the composition asks of the
+// session itself: the keys alone, the screen covered, the end.
+class TerminalText final : public TextDisplay {
+public:
+    explicit TerminalText(std::shared_ptr<TerminalSession> session)
+        : session_(session), display_(MakeTerminalDisplay(std::move(session))) {}
+
+    void Acquire() override { display_->Acquire(); }
+    void AcquireKeys() override { session_->Take(TerminalSession::Hold::kKeys); }
+    void Present(const ConsoleView& view) override { display_->Present(view); }
+    void Redraw() override { display_->Redraw(); }
+    void Cover(bool covered) override { session_->Cover(covered); }
+    void Release() override { display_->Release(); }
+    void End(const ConsoleView* left) override {
+        const bool utf8 = session_->Encoding() == TerminalEncoding::kUtf8 || session_->Utf8KeysSeen();
+        session_->ShutDown(left ? ScreenAsLines(*left, utf8) : std::string());
+    }
+    void ClearReleasedConsole() override { display_->ClearReleasedConsole(); }
+
+private:
+    std::shared_ptr<TerminalSession> session_;
+    std::unique_ptr<TextDisplay> display_;
+};
+
 }  // namespace
 
-std::unique_ptr<Backend> MakeTerminalBackend(const AddPicture& addPicture) {
+void AddHalfBlockPicture(Backend::Parts& parts, const TerminalHandle& terminal) {
+    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd));
+}
+
+std::unique_ptr<Backend> MakeTerminalBackend(std::span<const AddPicture> pictures) {
     auto session = std::make_shared<TerminalSession>();
     Backend::Parts parts;
-    parts.text = MakeTerminalDisplay(session);
+    parts.text = std::make_unique<TerminalText>(session);
     parts.keys.push_back(MakeTerminalKeys(session));
     parts.keys.push_back(MakeTerminalResizes(session));
     parts.keyboard.idleWaitLimitMs = kIdlePollLimitMs;
@@ -32,7 +101,9 @@ std::unique_ptr<Backend> MakeTerminalBackend(const AddPicture& addPicture) {
     parts.clock = MakeRealClock();
     parts.end = MakeRealProcessEnd();
     parts.equipmentWord = TerminalHasColours() ? EQUIPMENT_COLOUR_80X25 : EQUIPMENT_MONO_80X25;
-    if (addPicture) addPicture(parts, TerminalHooks{[session] { return session->Fd(); }});
+    parts.takesStandardOutput = true;
+    const TerminalHandle terminal{[session] { return session->Fd(); }};
+    for (const auto add : pictures) add(parts, terminal);
     return std::make_unique<Backend>(std::move(parts));
 }
 

@@ -6,15 +6,25 @@
 #include <memory>
 
 #include "platform/backend.h"
-#include "platform/terminal/picture.h"
 
 namespace pc_detail {
 
+// What a picture display composed into a terminal backend may use of it.
+struct TerminalHandle {
+    // The taken-over terminal's descriptor (-1 before it is open).
+    std::function<int()> ttyFd;
+};
+
+// Adds a picture display (and its key source, where it has one) to parts.
+using AddPicture = void (*)(Backend::Parts& parts, const TerminalHandle& terminal);
+
 // Its equipment word says what the terminal can show: 80x25 colour where it
 // has the colours, 80x25 monochrome where it has none. The terminal is
-// taken over at the first use of the display.
-// addPicture, where given, composes the backend's picture into its parts.
-using AddPicture = std::function<void(Backend::Parts& parts, const TerminalHooks& hooks)>;
-std::unique_ptr<Backend> MakeTerminalBackend(const AddPicture& addPicture = {});
+// taken over at the first use of the display. The picture displays are
+// added in the order given, and tried in that order at each mode 19.
+std::unique_ptr<Backend> MakeTerminalBackend(std::span<const AddPicture> pictures = {});
+
+// The terminal's own picture, in half blocks.
+void AddHalfBlockPicture(Backend::Parts& parts, const TerminalHandle& terminal);
 
 }  // namespace pc_detail

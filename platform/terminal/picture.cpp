@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "platform/ansi/picture_writer.h"
 #include "platform/process_end.h"
 #include "platform/terminal/picture_colours.h"
+#include "platform/terminal/tty.h"
 #include "platform/unique_fd.h"
 #include "platform/vga.h"
 
@@ -51,15 +51,18 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-std::optional<Size> SizeOf(int fd) {
-    struct winsize size {};
-    if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
-    return Size{size.ws_col, size.ws_row};
+std::optional<Size> SizeOfTerminal(int fd) {
+    if (fd < 0) return std::nullopt;
+    const auto size = SizeOf(fd);
+    // A terminal of no known size is taken as the PC's screen, as the text
+    // display takes it (the session said so when it opened).
+    if (!size) return Size{80, 25};
+    return Size{size->width, size->height};
 }
 
-// A signal that ends the program gives the terminal back from its handler;
-// the picture's thread must write nothing after that, and a frame it cut
-// off must not swallow the restoring bytes.
+// A signal that ends or stops the program gives the terminal back from its
+// handler; the picture's thread must write nothing after that, and a frame
+// it cut off must not swallow the restoring bytes.
 std::atomic<bool> g_frozen{false};
 std::atomic<bool> g_writing{false};
 std::atomic<bool> g_midFrame{false};
@@ -74,107 +77,58 @@ void FreezePicture() {
     if (g_midFrame.load() && fd >= 0) WriteAll(fd, kCutOff.data(), kCutOff.size());
 }
 
-class TerminalPicture;
-std::atomic<TerminalPicture*> g_live{nullptr};
-void StopAtExit();
+// Continued after a stop: the thread draws the picture whole (it sees the
+// continue counted) as soon as the terminal is taken again.
+void ThawPicture() { g_frozen.store(false); }
 
 class TerminalPicture final : public PictureDisplay {
 public:
-    // acquireText takes the terminal over as the text display does;
-    // retakeText gives it back and takes it again, after which the text
-    // display draws everything anew.
-    TerminalPicture(std::function<void()> acquireText, std::function<void()> retakeText, TerminalHooks hooks,
-                    std::shared_ptr<TerminalPicture*> self)
-        : acquireText_(std::move(acquireText)),
-          retakeText_(std::move(retakeText)),
-          hooks_(std::move(hooks)),
-          self_(std::move(self)),
-          writer_(TerminalColours::k16) {
-        *self_ = this;
+    explicit TerminalPicture(std::function<int()> ttyFd) : ttyFd_(std::move(ttyFd)), writer_(TerminalColours::k16) {
         // Before the terminal's own restore is added at its take-over, so
-        // that this one runs first.
-        AddEmergencyRestore(FreezePicture);
+        // that this one runs first and its take-again last.
+        AddEmergencyRestore(FreezePicture, ThawPicture);
     }
 
     ~TerminalPicture() override {
         Stop();
-        g_live.store(nullptr);
         g_emergencyFd.store(-1);
-        *self_ = nullptr;  // the wrapped text display may outlive the picture
     }
 
-    void ShowPicture() override {
-        wanted_ = true;
-        if (!suspended_) Start();
+    bool Show(std::string& whyNot) override {
+        if (ttyFd_() < 0) {
+            whyNot = "no terminal";
+            return false;
+        }
+        Start();
+        return true;
     }
 
-    void HidePicture() override {
-        wanted_ = false;
-        if (!running_) return;  // given back meanwhile: the text display draws all when taken again
+    void Hide() override {
+        if (!thread_.joinable()) return;
         Stop();
         Write(kLeave);
-        showing_ = false;
-        retakeText_();
     }
 
-    bool Showing() const { return showing_; }
-
-    // The text display is given back (the program ends, or runs a shell) and
-    // taken again: the picture goes with it and comes back with it.
-    void Suspend() {
-        suspended_ = true;
-        if (!running_) return;
-        Stop();
-        Write(kPause);
-        showing_ = false;
-    }
-    void Resume() {
-        suspended_ = false;
-        if (wanted_) Start();
-    }
-
-    // Runs a key source's look for keys, during which the text display may
-    // draw after a resize: the frame in progress is first written out, and
-    // the picture drawn whole after it.
-    template <typename Look>
-    void AroundDrawing(Look look) {
-        if (!showing_) {
-            look();
-            return;
-        }
-        std::unique_lock lock(mutex_);
-        FlushLocked(lock);
-        look();
-        Forget();
-    }
-
-    int OutFd() const { return out_.Valid() ? out_.Get() : hooks_.ttyFd(); }
-
-    void StopFromExit() {
-        if (!running_) return;
+    void Pause() override {
+        if (!thread_.joinable()) return;
         Stop();
         Write(kPause);
     }
 
+    bool CoversText() const override { return true; }
+
+    int OutFd() const { return out_.Valid() ? out_.Get() : ttyFd_(); }
 
 private:
     void Start() {
-        if (running_) return;
-        acquireText_();  // the terminal taken over: program modes, keys as in text mode
+        if (thread_.joinable()) return;
         OpenOut();
-        // Asked at the first picture, so that a text program never pays for it.
         if (!coloursKnown_) writer_.SetColours(ColoursOfThisTerminal());
         coloursKnown_ = true;
         Forget();
+        continuesSeen_ = ContinuesAfterStop();
         g_frozen.store(false);
-        showing_ = true;
-        running_ = true;
         stop_ = false;
-        g_live.store(this);
-        static std::once_flag atExit;
-        // After the terminal's own hook, so that this one runs first and the
-        // thread is gone before the terminal is given back.
-        std::call_once(atExit, [] { std::atexit(StopAtExit); });
         // The thread takes none of the signals that end the program: their
         // handler runs on another thread, and finds this one's write over.
         sigset_t blocked, before;
@@ -186,14 +140,13 @@ private:
     }
 
     void Stop() {
-        if (!running_) return;
+        if (!thread_.joinable()) return;
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
         wake_.notify_all();
         thread_.join();
-        running_ = false;
         std::unique_lock lock(mutex_);
         FlushLocked(lock);
     }
@@ -202,7 +155,7 @@ private:
     // writes leave the text display's descriptor as it is.
     void OpenOut() {
         if (out_.Valid()) return;
-        const int shared = hooks_.ttyFd();
+        const int shared = ttyFd_();
         if (const char* name = shared >= 0 ? ::ttyname(shared) : nullptr) {
             out_ = UniqueFd(::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
         }
@@ -214,6 +167,16 @@ private:
         auto next = Clock::now();
         std::unique_lock lock(mutex_);
         while (!stop_) {
+            if (const auto continues = ContinuesAfterStop(); continues != continuesSeen_ && !g_frozen.load()) {
+                // Back from a stop: the terminal shows none of the picture,
+                // and what was left of a frame is for a screen now gone.
+                continuesSeen_ = continues;
+                pending_.clear();
+                sent_ = 0;
+                g_midFrame.store(false);
+                Forget();
+                next = Clock::now();
+            }
             const auto now = Clock::now();
             if (now >= next) {
                 // A late tick is not made up for: the next one is a frame on.
@@ -235,7 +198,7 @@ private:
     }
 
     void MakeFrame() {
-        const auto size = SizeOf(OutFd());
+        const auto size = SizeOfTerminal(OutFd());
         if (!size) return;
         // Only what the program handed over: it writes video memory meanwhile.
         if (TakePublishedFrame(publishedSerial_, published_)) publishedSerial_ = published_.serial;
@@ -322,18 +285,9 @@ private:
         }
     }
 
-    std::function<void()> acquireText_;
-    std::function<void()> retakeText_;
-    TerminalHooks hooks_;
-    std::shared_ptr<TerminalPicture*> self_;
+    std::function<int()> ttyFd_;
     UniqueFd out_;
-
-    // The main thread's view.
-    bool wanted_ = false;     // mode 19 is set
-    bool suspended_ = false;  // the terminal is given back
-    bool running_ = false;
-    std::atomic<bool> showing_{false};
-    bool coloursKnown_ = false;
+    bool coloursKnown_ = false;  // asked at the first picture, so that a text program never pays for it
 
     std::thread thread_;
     std::mutex mutex_;  // the writer, the frame in progress, and writes to the terminal
@@ -349,89 +303,13 @@ private:
     bool framed_ = false;
     std::string pending_;
     std::size_t sent_ = 0;
-};
-
-void StopAtExit() {
-    if (auto* live = g_live.load()) live->StopFromExit();
-}
-
-// The text display, kept off the terminal while the picture shows.
-class TextBesidePicture final : public TextDisplay {
-public:
-    TextBesidePicture(std::unique_ptr<TextDisplay> text, std::shared_ptr<TerminalPicture*> picture)
-        : text_(std::move(text)), picture_(std::move(picture)) {}
-
-    void Acquire() override {
-        text_->Acquire();
-        if (*picture_ != nullptr) (*picture_)->Resume();
-    }
-    void Present(const ConsoleView& view) override {
-        if (*picture_ != nullptr && (*picture_)->Showing()) return;
-        text_->Present(view);
-    }
-    void Release() override {
-        if (*picture_ != nullptr) (*picture_)->Suspend();
-        text_->Release();
-    }
-    void ClearReleasedConsole() override { text_->ClearReleasedConsole(); }
-
-    void AcquireOnly() { text_->Acquire(); }
-    void Retake() {
-        text_->Release();
-        text_->Acquire();
-    }
-
-private:
-    std::unique_ptr<TextDisplay> text_;
-    std::shared_ptr<TerminalPicture*> picture_;
-};
-
-// A key source of the terminal. One that waits on something else than the
-// terminal itself (resizes, the return from Ctrl-Z) makes the text display
-// draw when it has something.
-class KeysBesidePicture final : public KeySource {
-public:
-    KeysBesidePicture(std::unique_ptr<KeySource> keys, std::shared_ptr<TerminalPicture*> picture,
-                      std::function<int()> ttyFd)
-        : keys_(std::move(keys)), picture_(std::move(picture)), ttyFd_(std::move(ttyFd)) {}
-
-    int KeyReadyFd() const override { return keys_->KeyReadyFd(); }
-    void TakeKeys(std::deque<std::uint8_t>& into) override {
-        auto* picture = *picture_;
-        if (picture == nullptr || !picture->Showing() || !Signalled()) {
-            keys_->TakeKeys(into);
-            return;
-        }
-        picture->AroundDrawing([&] { keys_->TakeKeys(into); });
-    }
-    bool Ended() const override { return keys_->Ended(); }
-
-private:
-    bool Signalled() const {
-        const int fd = keys_->KeyReadyFd();
-        if (fd < 0 || fd == ttyFd_()) return false;
-        struct pollfd ready {fd, POLLIN, 0};
-        return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
-    }
-
-    std::unique_ptr<KeySource> keys_;
-    std::shared_ptr<TerminalPicture*> picture_;
-    std::function<int()> ttyFd_;
+    std::uint32_t continuesSeen_ = 0;
 };
 
 }  // namespace
 
-void AddTerminalPicture(Backend::Parts& parts, const TerminalHooks& hooks) {
-    // The picture, the wrapped text display and the wrapped key sources
-    // refer to each other; they live and go together in the backend.
-    auto picture = std::make_shared<TerminalPicture*>(nullptr);
-    auto text = std::make_unique<TextBesidePicture>(std::move(parts.text), picture);
-    auto* textDisplay = text.get();
-    auto device = std::make_unique<TerminalPicture>([textDisplay] { textDisplay->AcquireOnly(); },
-                                                    [textDisplay] { textDisplay->Retake(); }, hooks, picture);
-    parts.text = std::move(text);
-    for (auto& keys : parts.keys) keys = std::make_unique<KeysBesidePicture>(std::move(keys), picture, hooks.ttyFd);
-    parts.picture = std::move(device);
+std::unique_ptr<PictureDisplay> MakeTerminalPicture(std::function<int()> ttyFd) {
+    return std::make_unique<TerminalPicture>(std::move(ttyFd));
 }
 
 }  // namespace pc_detail

@@ -25,69 +25,51 @@ namespace {
 
 // What the emergency restore writes to give the terminal back: computed
 // while taking the terminal over, because a signal handler may only write
-// bytes it already has.
+// bytes it already has. Kept for each level of taking.
 struct EmergencyBytes {
-    std::array<char, 512> bytes{};
-    std::size_t length = 0;
+    struct Level {
+        std::array<char, 512> leave{};
+        std::size_t leaveLength = 0;
+        std::array<char, 256> enter{};
+        std::size_t enterLength = 0;
+    };
+    std::array<Level, 3> levels{};  // by TerminalSession::Hold
     struct termios userModes {};
-    int fd = -1;
-    // Taking the terminal again after a suspension.
-    std::array<char, 256> enter{};
-    std::size_t enterLength = 0;
     struct termios programModes {};
+    int fd = -1;
 };
 EmergencyBytes g_emergency;
-volatile std::sig_atomic_t g_terminalTaken = 0;
-volatile std::sig_atomic_t g_resizeFd = -1;
+// The TerminalSession::Hold the terminal is in, and the one it was in
+// before a stop.
+volatile std::sig_atomic_t g_terminalHold = 0;
+volatile std::sig_atomic_t g_holdBeforeStop = 0;
 
 void GiveTerminalBackNow() {
-    if (g_terminalTaken == 0) return;
-    g_terminalTaken = 0;
-    WriteAll(g_emergency.fd, g_emergency.bytes.data(), g_emergency.length);
+    const auto hold = g_terminalHold;
+    g_holdBeforeStop = hold;
+    if (hold == 0) return;
+    g_terminalHold = 0;
+    const auto& level = g_emergency.levels[static_cast<std::size_t>(hold)];
+    WriteAll(g_emergency.fd, level.leave.data(), level.leaveLength);
     ::tcsetattr(g_emergency.fd, TCSANOW, &g_emergency.userModes);
 }
 
-void NoteResize(int) {
-    const int saved = errno;
-    const char byte = 'r';
-    // A full pipe already says that a resize came.
-    if (g_resizeFd >= 0 && ::write(g_resizeFd, &byte, 1) < 0) {
-    }
-    errno = saved;
+// After a stop: taken again as it was; the display draws anew when woken.
+void TakeTerminalAgainNow() {
+    const auto hold = g_holdBeforeStop;
+    if (hold == 0) return;
+    g_holdBeforeStop = 0;
+    ::tcsetattr(g_emergency.fd, TCSADRAIN, &g_emergency.programModes);
+    const auto& level = g_emergency.levels[static_cast<std::size_t>(hold)];
+    WriteAll(g_emergency.fd, level.enter.data(), level.enterLength);
+    g_terminalHold = hold;
 }
 
-// Ctrl-Z: the terminal is given back while the program is stopped, and
-// taken again, drawn anew, when it continues.
-void Suspend(int) {
-    const int saved = errno;
-    const bool wasTaken = g_terminalTaken != 0;
-    GiveTerminalBackNow();
-    struct sigaction ours {};
-    ::sigaction(SIGTSTP, nullptr, &ours);
-    ::signal(SIGTSTP, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    ::kill(::getpid(), SIGTSTP);  // stops here until continued
-    ::sigprocmask(SIG_BLOCK, &stop, nullptr);
-    ::sigaction(SIGTSTP, &ours, nullptr);
-    if (wasTaken) {
-        ::tcsetattr(g_emergency.fd, TCSADRAIN, &g_emergency.programModes);
-        WriteAll(g_emergency.fd, g_emergency.enter.data(), g_emergency.enterLength);
-        g_terminalTaken = 1;
-        const char byte = 's';
-        // The same wake as a resize: the screen is drawn anew.
-        if (g_resizeFd >= 0 && ::write(g_resizeFd, &byte, 1) < 0) {
-        }
-    }
-    errno = saved;
-}
-
-TerminalSession* g_session = nullptr;
-
-void ShutDownAtExit() {
-    if (g_session != nullptr) g_session->ShutDown();
+template <std::size_t N>
+std::size_t CopyInto(std::array<char, N>& into, const std::string& bytes) {
+    const auto length = std::min(bytes.size(), into.size());
+    std::memcpy(into.data(), bytes.data(), length);
+    return length;
 }
 
 [[noreturn]] void Fail(const std::string& why) {
@@ -185,27 +167,38 @@ pc_ansi::ScreenCaps CapsFromTerminfo(bool utf8) {
 
 TerminalSession::~TerminalSession() {
     ShutDown();
-    if (g_session == this) g_session = nullptr;
+    if (g_emergency.fd == tty_.Get()) {
+        g_terminalHold = 0;
+        g_emergency.fd = -1;
+        WakeOnResizeAndContinue(-1);
+    }
 }
 
-void TerminalSession::Take() {
-    if (taken_) return;
+void TerminalSession::Take(Hold level) {
+    if (hold_ >= level || shutDown_) return;
     if (!opened_) Open();
-    ::tcsetattr(tty_.Get(), TCSADRAIN, &programModes_);
-    Write(enter_);
-    g_terminalTaken = 1;
-    taken_ = true;
-    if (whenTaken_) whenTaken_();
+    if (hold_ == Hold::kUser) {
+        ::tcsetattr(tty_.Get(), TCSADRAIN, &programModes_);
+        Write(keysEnter_);
+    }
+    if (level == Hold::kScreen) Write(screenEnter_);
+    hold_ = level;
+    g_terminalHold = static_cast<std::sig_atomic_t>(level);
+    if (level == Hold::kScreen && whenTaken_) whenTaken_();
 }
 
 void TerminalSession::GiveBack() {
-    if (!taken_) return;
-    std::string out = leave_ ? leave_() : std::string();
-    out += exit_;
+    if (hold_ == Hold::kUser) return;
+    std::string out;
+    if (hold_ == Hold::kScreen) {
+        out = leave_ ? leave_() : std::string();
+        out += screenExit_;
+    }
+    out += keysExit_;
     Write(out);
     ::tcsetattr(tty_.Get(), TCSADRAIN, &userModes_);
-    taken_ = false;
-    g_terminalTaken = 0;
+    hold_ = Hold::kUser;
+    g_terminalHold = 0;
 }
 
 void TerminalSession::Write(std::string_view bytes) {
@@ -216,7 +209,8 @@ void TerminalSession::Resized() {
     std::array<char, 64> drained{};
     bool came = false;
     while (resizeRead_.Valid() && ::read(resizeRead_.Get(), drained.data(), drained.size()) > 0) came = true;
-    if (came && taken_ && whenResized_) whenResized_();
+    // Covered, the screen is another's: it is drawn anew when uncovered.
+    if (came && ScreenTaken() && !covered_ && whenResized_) whenResized_();
 }
 
 void TerminalSession::Bell() {
@@ -228,16 +222,18 @@ void TerminalSession::Bell() {
 }
 
 void TerminalSession::ClearReleasedConsole() {
-    if (taken_ || !tty_.Valid()) return;
+    if (ScreenTaken() || !tty_.Valid()) return;
     std::fflush(stdout);  // what was printed before the clear goes with it
     WriteAll(tty_.Get(), "\x1b[H\x1b[2J", 7);
 }
 
-void TerminalSession::ShutDown() {
+void TerminalSession::ShutDown(std::string_view keep) {
     if (shutDown_) return;
-    shutDown_ = true;
     GiveBack();
-    if (opened_) EndOnFreshLine();
+    shutDown_ = true;
+    if (!opened_) return;
+    Write(keep);
+    EndOnFreshLine();
 }
 
 void TerminalSession::Open() {
@@ -257,10 +253,18 @@ void TerminalSession::Open() {
     const char* codeset = nl_langinfo(CODESET);
     encoding_ = TerminalEncodingOf(codeset);
     caps_ = CapsFromTerminfo(encoding_ == TerminalEncoding::kUtf8);
-    // enacs readies the line-drawing set where the terminal needs it.
-    enter_ = Capability("smcup") + Capability("enacs") + Capability("smkx") + "\x1b[?2004h";
-    exit_ = "\x1b[?2004l" + Capability("rmkx") + Capability("rmcup");
+    // Keys need the keypad's sequences and pastes marked; the screen the
+    // alternate screen, and enacs readies the line-drawing set where the
+    // terminal needs it.
+    keysEnter_ = Capability("smkx") + "\x1b[?2004h";
+    keysExit_ = "\x1b[?2004l" + Capability("rmkx");
+    screenEnter_ = Capability("smcup") + Capability("enacs");
+    screenExit_ = Capability("rmcup");
     programModes_ = ProgramModes(userModes_);
+    if (!SizeOf(tty.Get())) {
+        std::fprintf(stderr, "%s: the terminal reports no size: 80x25 is assumed (LINES and COLUMNS give it one)\n",
+                     program_invocation_short_name);
+    }
 
     std::array<int, 2> pipe{-1, -1};
     if (::pipe2(pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) Fail(std::string("pipe: ") + std::strerror(errno));
@@ -269,33 +273,13 @@ void TerminalSession::Open() {
     tty_ = std::move(tty);
 
     CatchEndingSignals();
-    AddEmergencyRestore(GiveTerminalBackNow);
+    CatchSuspend();
+    AddEmergencyRestore(GiveTerminalBackNow, TakeTerminalAgainNow);
     g_emergency.fd = tty_.Get();
     g_emergency.userModes = userModes_;
     PrepareEmergencyRestore();
-    g_resizeFd = resizeWrite_.Get();
-    struct sigaction resize {};
-    resize.sa_handler = NoteResize;
-    resize.sa_flags = SA_RESTART;
-    sigemptyset(&resize.sa_mask);
-    ::sigaction(SIGWINCH, &resize, nullptr);
-    // Where the program chose how to treat a suspend (ignored, say), that
-    // choice stands.
-    struct sigaction suspend {};
-    if (::sigaction(SIGTSTP, nullptr, &suspend) == 0 && suspend.sa_handler == SIG_DFL) {
-        suspend.sa_handler = Suspend;
-        suspend.sa_flags = SA_RESTART;
-        sigemptyset(&suspend.sa_mask);
-        ::sigaction(SIGTSTP, &suspend, nullptr);
-    }
-
+    WakeOnResizeAndContinue(resizeWrite_.Get());
     opened_ = true;
-    g_session = this;
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        std::atexit(ShutDownAtExit);
-    }
 }
 
 void TerminalSession::PrepareEmergencyRestore() {
@@ -303,13 +287,12 @@ void TerminalSession::PrepareEmergencyRestore() {
     // Where styles are DECSCUSR, style 0 is the user's own.
     const auto& style = caps_.setCursorStyle;
     if (!style.empty()) restore += style.starts_with("\x1b[") && style.ends_with(" q") ? "\x1b[0 q" : caps_.resetCursorStyle;
-    restore += exit_;
-    const auto length = std::min(restore.size(), g_emergency.bytes.size());
-    std::memcpy(g_emergency.bytes.data(), restore.data(), length);
-    g_emergency.length = length;
-    const auto enterLength = std::min(enter_.size(), g_emergency.enter.size());
-    std::memcpy(g_emergency.enter.data(), enter_.data(), enterLength);
-    g_emergency.enterLength = enterLength;
+    auto& keys = g_emergency.levels[static_cast<std::size_t>(Hold::kKeys)];
+    keys.leaveLength = CopyInto(keys.leave, keysExit_);
+    keys.enterLength = CopyInto(keys.enter, keysEnter_);
+    auto& screen = g_emergency.levels[static_cast<std::size_t>(Hold::kScreen)];
+    screen.leaveLength = CopyInto(screen.leave, restore + screenExit_ + keysExit_);
+    screen.enterLength = CopyInto(screen.enter, keysEnter_ + screenEnter_);
     g_emergency.programModes = programModes_;
 }
 

@@ -24,12 +24,24 @@ public:
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
 
-    // Takes the terminal over, opening it the first time; a terminal that
-    // cannot be used ends the program with a message and status 1.
-    void Take();
+    // How much of the terminal the program holds.
+    enum class Hold {
+        kUser,    // none: the user's modes and screen
+        kKeys,    // the modes keys need (raw, keypad, pastes marked); the screen as it was
+        kScreen,  // the alternate screen too
+    };
+
+    // Takes the terminal over as far as level, opening it the first time; a
+    // terminal that cannot be used ends the program with a message and
+    // status 1.
+    void Take(Hold level = Hold::kScreen);
     // Gives the terminal back to the user as it was before Take.
     void GiveBack();
-    bool Taken() const { return taken_; }
+    // Taken far enough for keys; the screen as well.
+    bool Taken() const { return hold_ != Hold::kUser; }
+    bool ScreenTaken() const { return hold_ == Hold::kScreen; }
+    // The screen is another device's for now (a picture): resizes draw nothing.
+    void Cover(bool covered) { covered_ = covered; }
     int Fd() const { return tty_.Get(); }
 
     // What the terminal can do, known once it is open.
@@ -52,7 +64,7 @@ public:
     void Resized();
     // The user asked for the screen anew (Ctrl-L): drawn whole, as after a resize.
     void Repaint() {
-        if (taken_ && whenResized_) whenResized_();
+        if (ScreenTaken() && !covered_ && whenResized_) whenResized_();
     }
     // Keys came as UTF-8 where the locale names another encoding: the
     // terminal is UTF-8, and the screen may be drawn so.
@@ -70,9 +82,10 @@ public:
     void Bell();
     // Clears the user's own screen while the terminal is given back.
     void ClearReleasedConsole();
-    // Gives the terminal back and, when the run's output went to this
-    // terminal, leaves its cursor on a fresh line for the shell's prompt.
-    void ShutDown();
+    // Gives the terminal back for good, writes keep onto the user's screen
+    // (what the program left on its own), and, when the run's output went to
+    // this terminal, leaves its cursor on a fresh line for the shell's prompt.
+    void ShutDown(std::string_view keep = {});
 
 private:
     void Open();
@@ -86,10 +99,13 @@ private:
     struct termios programModes_ {};
     pc_ansi::ScreenCaps caps_;
     TerminalEncoding encoding_ = TerminalEncoding::kAscii;
-    std::string enter_;  // alternate screen, keypad transmit, bracketed paste
-    std::string exit_;   // the same undone
+    std::string keysEnter_;    // keypad transmit, bracketed paste
+    std::string keysExit_;     // the same undone
+    std::string screenEnter_;  // the alternate screen
+    std::string screenExit_;
     bool opened_ = false;
-    bool taken_ = false;
+    Hold hold_ = Hold::kUser;
+    bool covered_ = false;
     bool shutDown_ = false;
     bool keysHeld_ = false;
     bool hungUp_ = false;

@@ -18,6 +18,7 @@ struct TtySize {
     int height;  // rows
     int width;   // columns
 };
+// The terminal's size; where it reports none (0x0), LINES and COLUMNS.
 std::optional<TtySize> SizeOf(int fd);
 
 // Whether standard output is the controlling terminal (the one /dev/tty is).

@@ -38,12 +38,16 @@ class WindowMonitorPicture final : public PictureDisplay {
 public:
     explicit WindowMonitorPicture(std::shared_ptr<WindowMonitor> monitor) : monitor_(std::move(monitor)) {}
 
-    void ShowPicture() override {
-        std::string whyNot;
-        if (!monitor_->Open(whyNot)) NoWindow("320x200 picture", whyNot);
+    bool Show(std::string& whyNot) override {
+        std::string why;
+        if (monitor_->Open(why)) return true;
+        whyNot = "no window can open: " + why;
+        return false;
     }
-    // The window stays: mode 3's text shows in it.
-    void HidePicture() override {}
+    // The window stays: mode 3's text shows in it, and it goes with the
+    // text display.
+    void Hide() override {}
+    void Pause() override {}
 
 private:
     std::shared_ptr<WindowMonitor> monitor_;
@@ -79,7 +83,7 @@ void UseWindowAsMonitor(Backend::Parts& parts) {
     // thread, which InterruptProcess allows.
     auto monitor = std::make_shared<WindowMonitor>([] { InterruptProcess(); });
     parts.text = MakeWindowTextDisplay(monitor);
-    parts.picture = MakeWindowMonitorPicture(monitor);
+    parts.pictures.push_back(MakeWindowMonitorPicture(monitor));
     parts.keys.push_back(MakeWindowKeys(std::move(monitor)));
 }
 

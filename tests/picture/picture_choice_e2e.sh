@@ -86,11 +86,14 @@ wait_for "the picture in the terminal" picture_in_pane
 tm send-keys x
 status_is 0 "auto without a display server"
 
-# window without a display server: a line, status 1.
+# window without a display server: a line, status 1. The whole program
+# runs in the window then, so it is the text screen that cannot show.
 start CF_PICTURE=window
 status_is 1 "window without a display server"
-expected="Cannot show the 320x200 picture: no window can open: no display server"
-pane | grep -qxF "$expected" || fail "window without a display server: not the message; the pane shows: $(pane | grep -v '^$')"
+expected="Cannot show the text screen: no window can open: no display server (DISPLAY is not set)"
+# Wider than the pane, the line wraps onto the next row.
+[[ $(pane | grep -v '^$' | tr -d '\n') == "$expected" ]] ||
+  fail "window without a display server: not the message; the pane shows: $(pane | grep -v '^$')"
 
 start CF_PICTURE=sideways
 status_is 2 "an unknown CF_PICTURE"

@@ -218,7 +218,12 @@ ending_signals)
     else
       wait_for "probe ended by $ending" pane_has_line "status=$status"
     fi
-    pane_has_line "EARLIER-CONTENT" || fail "earlier screen content not back after $ending"
+    if [[ $ending == exit ]]; then
+      # Ended with its screen showing: what it left there stays above the prompt.
+      pane_has_line "probe ready" || fail "the probe's screen not kept after exit"
+    else
+      pane_has_line "EARLIER-CONTENT" || fail "earlier screen content not back after $ending"
+    fi
     expect_given_back
   done
   ;;

@@ -270,8 +270,8 @@ int RunMonitor(const Options& options) {
 
 class ShownByTheProbe final : public pc_detail::PictureDisplay {
 public:
-    void ShowPicture() override {}
-    void HidePicture() override {}
+    bool Show(std::string&) override { return true; }
+    void Hide() override {}
 };
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
     // The text screen stays in mode 3, handed to the window as published
     // frames by the probe itself.
     pc_detail::Backend::Parts parts;
-    parts.picture = std::make_unique<ShownByTheProbe>();
+    parts.pictures.push_back(std::make_unique<ShownByTheProbe>());
     pc_detail::InstallBackend(std::make_unique<pc_detail::Backend>(std::move(parts)));
     if (options.mode != "text") PcBiosSetMode(PC_MODE_PICTURE);
     g_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

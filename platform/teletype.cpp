@@ -1,0 +1,113 @@
+#include "platform/teletype.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace pc_detail {
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr int kTabStop = 8;
+
+std::size_t CellAt(const Teletype::Cursor& cursor) {
+    return (std::size_t{cursor.row} * kColumns + cursor.column) * 2;
+}
+
+// The screen one row up; the new foot row blank in the attribute of the
+// cell the cursor was in, as the BIOS scrolled.
+void ScrollUp(std::span<std::uint8_t, PC_TEXT_MEMORY_SIZE> text, std::uint8_t attribute) {
+    constexpr std::size_t kRowBytes = kColumns * 2;
+    std::copy(text.begin() + kRowBytes, text.end(), text.begin());
+    for (std::size_t at = text.size() - kRowBytes; at < text.size(); at += 2) {
+        text[at] = ' ';
+        text[at + 1] = attribute;
+    }
+}
+
+void NewLine(std::span<std::uint8_t, PC_TEXT_MEMORY_SIZE> text, Teletype::Cursor& cursor) {
+    cursor.column = 0;
+    if (cursor.row + 1 < kRows) {
+        ++cursor.row;
+        return;
+    }
+    ScrollUp(text, text[CellAt(cursor) + 1]);
+}
+
+void Put(std::span<std::uint8_t, PC_TEXT_MEMORY_SIZE> text, Teletype::Cursor& cursor, std::uint8_t byte) {
+    text[CellAt(cursor)] = byte;  // the attribute stays the cell's
+    if (++cursor.column == kColumns) NewLine(text, cursor);
+}
+
+// The length of the UTF-8 sequence a lead byte starts; 0 for a byte that
+// starts none.
+std::size_t SequenceLength(std::uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+std::optional<char32_t> Decode(std::string_view sequence) {
+    const auto lead = static_cast<std::uint8_t>(sequence[0]);
+    char32_t value = lead & (0x7F >> sequence.size());
+    for (std::size_t i = 1; i < sequence.size(); ++i) {
+        const auto next = static_cast<std::uint8_t>(sequence[i]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        value = (value << 6) | (next & 0x3F);
+    }
+    return value;
+}
+
+}  // namespace
+
+void Teletype::Write(std::span<std::uint8_t, PC_TEXT_MEMORY_SIZE> text, Cursor& cursor, PcCodePageId codePage,
+                     std::string_view bytes) {
+    std::string input = std::move(partial_);
+    partial_.clear();
+    input.append(bytes);
+    // A cursor off the screen (set so by the program) starts at its edge.
+    cursor.column = std::min<std::uint8_t>(cursor.column, kColumns - 1);
+    cursor.row = std::min<std::uint8_t>(cursor.row, kRows - 1);
+    std::size_t at = 0;
+    while (at < input.size()) {
+        const auto byte = static_cast<std::uint8_t>(input[at]);
+        switch (byte) {
+            case '\r': cursor.column = 0; ++at; continue;
+            case '\n': NewLine(text, cursor); ++at; continue;
+            case '\b':
+                if (cursor.column > 0) --cursor.column;
+                ++at;
+                continue;
+            case '\t':
+                do {
+                    Put(text, cursor, ' ');
+                } while (cursor.column % kTabStop != 0);
+                ++at;
+                continue;
+            case '\a': ++at; continue;
+            default: break;
+        }
+        const std::size_t length = SequenceLength(byte);
+        if (length <= 1) {
+            Put(text, cursor, byte);
+            ++at;
+            continue;
+        }
+        if (at + length > input.size()) {
+            partial_ = input.substr(at);
+            return;
+        }
+        const auto glyph = Decode(std::string_view(input).substr(at, length));
+        if (!glyph) {
+            Put(text, cursor, byte);
+            ++at;
+            continue;
+        }
+        Put(text, cursor, PcByteOf(codePage, *glyph).value_or('?'));
+        at += length;
+    }
+}
+
+}  // namespace pc_detail

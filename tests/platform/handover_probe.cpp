@@ -1,0 +1,67 @@
+// A program as a porting programmer writes one, for the hand-over's tests
+// in a real terminal:
+//   handover_probe goodbye   draws a screen, shows mode 19, sets mode 3,
+//                            prints its goodbye with printf, waits for a
+//                            key, then returns from main with the screen
+//                            still taken
+//   handover_probe retrace   shows a picture in mode 19 and waits for the
+//                            retrace for ever, never looking for a key
+#include <cstdio>
+#include <cstring>
+
+#include "platform/pc.h"
+#include "platform/pc_start.h"
+
+namespace {
+
+void WaitRetrace() {
+    while ((PcInPort(PC_PORT_INPUT_STATUS) & PC_INPUT_STATUS_RETRACE) != 0) {
+    }
+    while ((PcInPort(PC_PORT_INPUT_STATUS) & PC_INPUT_STATUS_RETRACE) == 0) {
+    }
+}
+
+// Slanted bands of the default palette's first colours: no two rows
+// alike, so that every terminal cell has two colours in it.
+void DrawBands() {
+    std::uint8_t* memory = PcVideoMemory();
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) memory[y * 320 + x] = static_cast<std::uint8_t>(1 + (x / 20 + y) % 15);
+    }
+}
+
+int Goodbye() {
+    std::uint8_t* text = PcTextMemory(PC_TEXT_SEGMENT_COLOR);
+    const char* busy = "working...";
+    for (std::size_t i = 0; busy[i] != '\0'; ++i) text[i * 2] = static_cast<std::uint8_t>(busy[i]);
+    PcDelay(1);
+    PcBiosSetMode(PC_MODE_PICTURE);
+    DrawBands();
+    for (int frame = 0; frame < 10; ++frame) WaitRetrace();
+    PcBiosSetMode(PC_MODE_TEXT);
+    std::printf("Goodbye from the probe.\n");
+    std::printf("Caf\xc3\xa9 closes at %d.\n", 9);
+    std::printf("Press a key.");
+    PcReadKey();
+    return 0;
+}
+
+int Retrace() {
+    PcBiosSetMode(PC_MODE_PICTURE);
+    DrawBands();
+    for (;;) WaitRetrace();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: handover_probe goodbye|retrace\n", stderr);
+        return 2;
+    }
+    PcStart();
+    if (std::strcmp(argv[1], "goodbye") == 0) return Goodbye();
+    if (std::strcmp(argv[1], "retrace") == 0) return Retrace();
+    std::fprintf(stderr, "handover_probe: no such way: %s\n", argv[1]);
+    return 2;
+}
