@@ -406,8 +406,8 @@ public:
 class CanvasPicture final : public PictureDisplay {
 public:
     // The published frames say which mode shows.
-    void ShowPicture() override {}
-    void HidePicture() override {}
+    bool Show(std::string&) override { return true; }
+    void Hide() override {}
 };
 
 class PageKeySource final : public KeySource {
@@ -505,7 +505,7 @@ std::unique_ptr<Backend> MakeWebBackend() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
     Backend::Parts parts;
     parts.text = std::make_unique<CanvasText>();
-    parts.picture = std::make_unique<CanvasPicture>();
+    parts.pictures.push_back(std::make_unique<CanvasPicture>());
     parts.keys.push_back(std::make_unique<PageKeySource>());
     // A poll between frames of a busy program gives nothing away; polls in a
     // row with nothing else between wait longer each time (a key still ends
