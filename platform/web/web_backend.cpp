@@ -67,6 +67,16 @@ EM_JS(int, cf_web_take_typed, (char* into, int capacity), {
     return stringToUTF8(text, into, capacity);
 });
 
+// A main that returns after it has waited returns into the runtime's
+// rewinding, which would leave the program neither running nor ended:
+// that return ends it as exit() does (the page hears of the end).
+EM_JS(void, cf_web_exit_when_main_returns, (), {
+    Asyncify.asyncPromiseHandlers = {
+        resolve: status => exit(status),
+        reject: error => { throw error; },
+    };
+});
+
 // The page's typing and the speaker's unlock, set up once.
 EM_JS(void, cf_web_listen, (), {
     Module.cfTyped = Module.cfTyped || [];
@@ -501,6 +511,7 @@ std::unique_ptr<Backend> MakeWebBackend() {
     // (emscripten starts with a mask that leaves them unreadable).
     ::umask(022);
     cf_web_listen();
+    cf_web_exit_when_main_returns();
     std::atexit(ShowTheEnd);  // also for the ends that go straight to exit()
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
     Backend::Parts parts;
