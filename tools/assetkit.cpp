@@ -100,11 +100,14 @@ std::string WriteBytesInPlace(const std::string& path, std::span<const std::uint
 // A regular file, or one not there yet, is written whole beside itself and
 // only then renamed into place, so that a write that fails part way (a full
 // disk) leaves the earlier file as it was. Anything else (a device, a FIFO, a
-// link) is written in place, and so is a file whose folder takes no new one.
+// link) is written in place, and so is a file whose folder takes no new one
+// or that may not be written.
 std::string WriteBytesTo(const std::string& path, std::span<const std::uint8_t> bytes) {
     struct stat info {};
     const bool there = ::lstat(path.c_str(), &info) == 0;
     if (there ? !S_ISREG(info.st_mode) : errno != ENOENT) return WriteBytesInPlace(path, bytes);
+    // A file that may not be written is not replaced either: in place, it is refused.
+    if (there && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return WriteBytesInPlace(path, bytes);
     std::string temporary = path + ".XXXXXX";
     UniqueFd file(::mkstemp(temporary.data()));
     if (!file.Valid()) return WriteBytesInPlace(path, bytes);
@@ -476,7 +479,8 @@ int Inspect(const std::string& path, const std::string& as, std::size_t offset, 
                 report.out << "Read as " << chosen.shortfall << ": nearer that than " << other.shortfall << '\n';
             } else {
                 report.out << "Neither a font file nor a packed file: " << font.shortfall << "; "
-                           << packed.shortfall << '\n';
+                           << packed.shortfall << '\n'
+                           << "  (shown below as a packed file; --as font shows it as a font)\n";
             }
         }
     }

@@ -400,6 +400,23 @@ TEST_F(AssetKitTest, InspectReportsTheNearerReading) {
     EXPECT_NE(neither.out.find("Neither a font file nor a packed file: only 10 bytes, short of a font's header; "),
               std::string::npos)
         << neither.out;
+    // Neither nearer: the packed reading follows, and the line says how to
+    // see the other one, for a font header of too many glyph bytes too.
+    Bytes header(94, 0);
+    header[44] = 0x39, header[45] = 0x18, header[46] = 0x13, header[47] = 0x24, header[48] = 75;  // 6201 x 9235 x 75
+    WriteBytes(P("vast.fnt"), header);
+    for (const std::string name : {"noise", "vast.fnt"}) {
+        const KitRun run = Kit("inspect " + P(name));
+        EXPECT_EQ(run.status, 1);
+        const auto line = run.out.find("Neither");
+        ASSERT_NE(line, std::string::npos) << run.out;
+        const std::size_t end = run.out.find('\n', line);
+        ASSERT_NE(end, std::string::npos);
+        const std::size_t next = run.out.find('\n', end + 1);
+        EXPECT_EQ(run.out.substr(end + 1, next - end - 1), "  (shown below as a packed file; --as font shows it as a font)")
+            << run.out;
+    }
+    EXPECT_NE(Kit("inspect " + P("vast.fnt")).out.find("4294967625 glyph bytes"), std::string::npos);
 }
 
 // A picture that cannot be written is said to be so, apart from the rules.
@@ -471,6 +488,20 @@ TEST_F(AssetKitTest, AWriteThatFailsKeepsTheEarlierFile) {
         EXPECT_GT(ReadBytes(c.output).size(), 512u);
     }
     EXPECT_EQ(ReadBytes(P("out.text")), data);
+}
+
+// A file its owner made read-only stays as it is: the write beside it must
+// not replace what may not be written (as root, every file may).
+TEST_F(AssetKitTest, AReadOnlyOutputIsRefusedAndKept) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    WriteBytes(P("notes.text"), {'h', 'i'});
+    const Bytes earlier = {'k', 'e', 'p', 't'};
+    WriteBytes(P("kept.pak"), earlier);
+    ASSERT_EQ(::chmod(P("kept.pak").c_str(), 0444), 0);
+    const KitRun run = Kit("pack " + P("notes.text") + " " + P("kept.pak"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "assetkit: " + P("kept.pak") + ": cannot write: Permission denied\n");
+    EXPECT_EQ(ReadBytes(P("kept.pak")), earlier);
 }
 
 // Console fonts as zcat and the PSF2 format read them.
