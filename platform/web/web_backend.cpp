@@ -67,6 +67,16 @@ EM_JS(int, cf_web_take_typed, (char* into, int capacity), {
     return stringToUTF8(text, into, capacity);
 });
 
+// A main that returns after it has waited returns into the runtime's
+// rewinding, which would leave the program neither running nor ended:
+// that return ends it as exit() does (the page hears of the end).
+EM_JS(void, cf_web_exit_when_main_returns, (), {
+    Asyncify.asyncPromiseHandlers = {
+        resolve: status => exit(status),
+        reject: error => { throw error; },
+    };
+});
+
 // The page's typing and the speaker's unlock, set up once.
 EM_JS(void, cf_web_listen, (), {
     Module.cfTyped = Module.cfTyped || [];
@@ -406,8 +416,8 @@ public:
 class CanvasPicture final : public PictureDisplay {
 public:
     // The published frames say which mode shows.
-    void ShowPicture() override {}
-    void HidePicture() override {}
+    bool Show(std::string&) override { return true; }
+    void Hide() override {}
 };
 
 class PageKeySource final : public KeySource {
@@ -501,11 +511,12 @@ std::unique_ptr<Backend> MakeWebBackend() {
     // (emscripten starts with a mask that leaves them unreadable).
     ::umask(022);
     cf_web_listen();
+    cf_web_exit_when_main_returns();
     std::atexit(ShowTheEnd);  // also for the ends that go straight to exit()
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
     Backend::Parts parts;
     parts.text = std::make_unique<CanvasText>();
-    parts.picture = std::make_unique<CanvasPicture>();
+    parts.pictures.push_back(std::make_unique<CanvasPicture>());
     parts.keys.push_back(std::make_unique<PageKeySource>());
     // A poll between frames of a busy program gives nothing away; polls in a
     // row with nothing else between wait longer each time (a key still ends

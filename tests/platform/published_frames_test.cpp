@@ -149,7 +149,8 @@ TEST_F(PublishedFrames, ARetraceSyncedProgramHandsOverNoHalfDrawnPicture) {
         PcOutPort(PC_PORT_DAC_WRITE_INDEX, 0);
         for (int entry = 0; entry < 256; ++entry) {
             for (int c = 0; c < 3; ++c) PcOutPort(PC_PORT_DAC_DATA, colour);
-            const auto& dac = Shown()->picture.dac;
+            const auto shown = Shown();
+            const auto& dac = shown->picture.dac;
             ASSERT_TRUE(std::all_of(dac.begin(), dac.end(), [&](std::uint8_t v) { return v == dac[0]; }))
                 << "a palette half written handed over, step " << int{colour} << ", entry " << entry;
         }

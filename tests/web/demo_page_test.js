@@ -95,3 +95,26 @@ test('the monitor keeps 4:3 and sharp pixels through resizes', async t => {
     await server.close();
   }
 });
+
+test('a click on the picture goes on, and the demo ends on the text screen', async () => {
+  const server = await harness.serve(site);
+  const {browser, close} = await harness.launch();
+  try {
+    const {page, errors, strayRequests} = await harness.openPage(browser, server.origin);
+    await page.goto(`${server.origin}/demo.html`);
+    await harness.waitInPage(page, () => window.cfMonitor && window.cfMonitor.frames > 0, 'the demo drawn');
+    await page.click('#monitor');
+    // The demo runs its own length in real time, then takes the click.
+    await harness.waitInPage(page, () => document.body.dataset.ended !== undefined, 'the demo ended', 60000);
+    const end = await page.evaluate(() => ({
+      status: document.body.dataset.ended,
+      width: document.getElementById('monitor').width,
+    }));
+    assert.deepEqual(end, {status: '0', width: 640});
+    assert.deepEqual(errors, []);
+    assert.deepEqual(strayRequests(), []);
+  } finally {
+    await close();
+    await server.close();
+  }
+});

@@ -45,10 +45,12 @@ for _ in $(seq 100); do
 done
 
 results=$work/results
+# The empty page first: the browser's first start after the copy reads its
+# files cold, which no measured page should pay alone.
 {
+  node "$work/peer/bench.js" --url "$base/blank.html?want=canvas" --program BLANK --seconds "$seconds"
   node "$work/peer/bench.js" --url "$base/index-probe.html?want=canvas" --program FORM --seconds "$seconds"
   node "$work/peer/bench.js" --url "$base/fill-probe.html?want=canvas" --program FILL-TWIN --seconds "$seconds"
-  node "$work/peer/bench.js" --url "$base/blank.html?want=canvas" --program BLANK --seconds "$seconds"
   node "$root/web/bench/fade.js" "$work/peer" "$base/fade.html"
   "$work/peer/run.sh" WAIT "$seconds"
   "$work/peer/run.sh" FILL "$seconds"
