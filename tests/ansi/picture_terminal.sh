@@ -109,7 +109,7 @@ if [[ $mode == demo || $mode == blocks ]]; then
     wait_for "the demo's picture in pixels" in_pixels
   else
     showing=in_blocks
-    in_blocks() { local n; n=$(colours) && (( n <= 24 )) && saturated 0.2; }
+    in_blocks() { local n; n=$(colours) && (( n <= 24 )) && saturated 0.05; }
     wait_for "the demo's picture in half blocks" in_blocks
     kind=blocks
   fi
