@@ -47,14 +47,18 @@ std::optional<std::uint16_t> DisplaySetting() {
 
 // Where mode 19 shows, with the terminal backend: in a window, or in the
 // terminal itself; auto tries each in turn, the window first.
-enum class PictureChoice { kAuto, kWindow, kTerminal };
+// kitty, sixel and blocks: the terminal's picture of that kind, forced.
+enum class PictureChoice { kAuto, kWindow, kTerminal, kKitty, kSixel, kBlocks };
 
 PictureChoice PictureSetting() {
     const auto value = Setting("CF_PICTURE");
     if (value.empty() || value == "auto") return PictureChoice::kAuto;
     if (value == "window") return PictureChoice::kWindow;
     if (value == "terminal") return PictureChoice::kTerminal;
-    RefuseSetting("CF_PICTURE", value, "window, terminal or auto");
+    if (value == "kitty") return PictureChoice::kKitty;
+    if (value == "sixel") return PictureChoice::kSixel;
+    if (value == "blocks") return PictureChoice::kBlocks;
+    RefuseSetting("CF_PICTURE", value, "window, terminal or auto, or kitty, sixel or blocks in the terminal");
 }
 
 // The picture displays, in the order auto tries them: a row each.
@@ -62,15 +66,25 @@ struct PictureRow {
     PictureChoice choice;  // the CF_PICTURE that names it
     pc_detail::AddPicture add;
 };
+// In the terminal, kitty graphics, then sixel, then half blocks, each where
+// the terminal's answers allow; the last three rows force one.
 constexpr std::array kPictureRows = {
     PictureRow{PictureChoice::kWindow, pc_detail::AddWindowPicture},
+    PictureRow{PictureChoice::kTerminal, pc_detail::AddKittyPicture},
+    PictureRow{PictureChoice::kTerminal, pc_detail::AddSixelPicture},
     PictureRow{PictureChoice::kTerminal, pc_detail::AddHalfBlockPicture},
+    PictureRow{PictureChoice::kKitty, pc_detail::AddForcedKittyPicture},
+    PictureRow{PictureChoice::kSixel, pc_detail::AddForcedSixelPicture},
+    PictureRow{PictureChoice::kBlocks, pc_detail::AddHalfBlockPicture},
 };
 
 std::vector<pc_detail::AddPicture> PicturesOf(PictureChoice choice) {
     std::vector<pc_detail::AddPicture> pictures;
     for (const auto& row : kPictureRows) {
-        if (choice == PictureChoice::kAuto || row.choice == choice) pictures.push_back(row.add);
+        const bool tried = choice == PictureChoice::kAuto
+                               ? row.choice == PictureChoice::kWindow || row.choice == PictureChoice::kTerminal
+                               : row.choice == choice;
+        if (tried) pictures.push_back(row.add);
     }
     return pictures;
 }

@@ -393,8 +393,9 @@ int main(int argc, char** argv) {
     app.add_option("--font", options.font,
                    "font file for the text, plain or packed (.pfn); by default demo-font.fnt or .pfn next to the "
                    "program or in the data directory");
-    app.add_option("--picture", options.picture, "where the picture shows: in a window or in the terminal")
-        ->check(CLI::IsMember({"window", "terminal"}))
+    app.add_option("--picture", options.picture,
+                   "where the picture shows: in a window or in the terminal (kitty, sixel, blocks: in the terminal so)")
+        ->check(CLI::IsMember({"window", "terminal", "kitty", "sixel", "blocks"}))
         ->excludes(headless);
     try {
         app.parse(argc, argv);

@@ -30,6 +30,7 @@ public:
         return writer_.Frame(picture, dac, columns, rows, cellWidth, cellHeight);
     }
     void Forget() override { writer_.Forget(); }
+    std::string Leave() const override { return SixelPictureWriter::Leave(); }
     PictureKind Kind() const override { return PictureKind::kSixel; }
 
 private:

@@ -23,8 +23,9 @@ public:
                               std::span<const std::uint8_t, PC_DAC_SIZE> dac, int columns, int rows, int cellWidth,
                               int cellHeight) = 0;
     virtual void Forget() = 0;
-    // What takes the picture off the terminal besides clearing the screen:
-    // kitty's image is deleted, data and all; the others need nothing.
+    // What takes the picture off the terminal when it is given up: kitty's
+    // image deleted, data and all; sixel's screen erased; half blocks need
+    // nothing (the text display's screen covers them).
     virtual std::string Leave() const { return {}; }
     virtual PictureKind Kind() const = 0;
 };

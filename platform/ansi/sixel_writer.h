@@ -56,6 +56,10 @@ public:
                       std::span<const std::uint8_t, PC_DAC_SIZE> dac, int terminalColumns, int terminalRows,
                       int cellWidth, int cellHeight);
     void Forget() { drawn_ = false; }
+    // The bytes that take the images away: a terminal may keep sixel images
+    // when it leaves the screen they were drawn on (xterm does), but not
+    // past an erase of the screen.
+    static std::string Leave() { return "\x1b[0m\x1b[H\x1b[2J"; }
     const SixelLayout& Layout() const { return layout_; }
 
 private:

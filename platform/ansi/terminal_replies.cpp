@@ -124,23 +124,6 @@ void TerminalReplyReader::Take(std::string_view sequence) {
     other_ += sequence;
 }
 
-bool ParsePictureSetting(std::string_view setting, bool* automatic, PictureKind* forced) {
-    if (setting.empty() || setting == "auto" || setting == "terminal" || setting == "window") {
-        *automatic = true;
-        return true;
-    }
-    const std::pair<std::string_view, PictureKind> kinds[] = {
-        {"kitty", PictureKind::kKitty}, {"sixel", PictureKind::kSixel}, {"blocks", PictureKind::kBlocks}};
-    for (const auto& [name, kind] : kinds) {
-        if (setting == name) {
-            *automatic = false;
-            *forced = kind;
-            return true;
-        }
-    }
-    return false;
-}
-
 PictureKind ChoosePictureKind(const TerminalAnswers& answers) {
     if (answers.kittyGraphics) return PictureKind::kKitty;
     if (answers.sixel) return PictureKind::kSixel;

@@ -53,11 +53,8 @@ private:
 // The picture kinds a terminal may get.
 enum class PictureKind { kBlocks, kSixel, kKitty };
 
-// CF_PICTURE's value: "kitty", "sixel" or "blocks" force one; empty,
-// "auto", "terminal" (and "window", where the window did not open) ask the
-// terminal. False for a value not known, with *forced left as it was.
-bool ParsePictureSetting(std::string_view setting, bool* automatic, PictureKind* forced);
-// By the answers: kitty, then sixel, then half blocks.
+// The best the answers allow: kitty, then sixel, then half blocks (the order
+// in which the terminal's pictures are tried).
 PictureKind ChoosePictureKind(const TerminalAnswers& answers);
 
 // The cell size in pixels from the tty's window size (ws_xpixel by columns)

@@ -90,6 +90,22 @@ void AddHalfBlockPicture(Backend::Parts& parts, const TerminalHandle& terminal) 
     parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd));
 }
 
+void AddKittyPicture(Backend::Parts& parts, const TerminalHandle& terminal) {
+    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, PictureKind::kKitty));
+}
+
+void AddSixelPicture(Backend::Parts& parts, const TerminalHandle& terminal) {
+    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, PictureKind::kSixel));
+}
+
+void AddForcedKittyPicture(Backend::Parts& parts, const TerminalHandle& terminal) {
+    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, PictureKind::kKitty, true));
+}
+
+void AddForcedSixelPicture(Backend::Parts& parts, const TerminalHandle& terminal) {
+    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, PictureKind::kSixel, true));
+}
+
 std::unique_ptr<Backend> MakeTerminalBackend(std::span<const AddPicture> pictures) {
     auto session = std::make_shared<TerminalSession>();
     Backend::Parts parts;

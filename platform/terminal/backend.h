@@ -26,5 +26,11 @@ std::unique_ptr<Backend> MakeTerminalBackend(std::span<const AddPicture> picture
 
 // The terminal's own picture, in half blocks.
 void AddHalfBlockPicture(Backend::Parts& parts, const TerminalHandle& terminal);
+// In kitty graphics or sixel, where the terminal says it takes them.
+void AddKittyPicture(Backend::Parts& parts, const TerminalHandle& terminal);
+void AddSixelPicture(Backend::Parts& parts, const TerminalHandle& terminal);
+// The same whatever the terminal says.
+void AddForcedKittyPicture(Backend::Parts& parts, const TerminalHandle& terminal);
+void AddForcedSixelPicture(Backend::Parts& parts, const TerminalHandle& terminal);
 
 }  // namespace pc_detail

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/ansi/picture_writer.h"
+#include "platform/ansi/picture_encoders.h"
 #include "platform/process_end.h"
 #include "platform/terminal/picture_colours.h"
 #include "platform/terminal/tty.h"
@@ -44,6 +44,8 @@ constexpr std::string_view kLeave = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
 // Stopping where the terminal is given back right after: the colours reset
 // and the cursor, hidden by the picture, shown.
 constexpr std::string_view kPause = "\x1b[0m\x1b[?25h";
+// How long the terminal has to answer what it can show, once.
+constexpr auto kAskLimit = std::chrono::milliseconds(500);
 
 struct Size {
     int columns = 0;
@@ -67,6 +69,10 @@ std::atomic<bool> g_frozen{false};
 std::atomic<bool> g_writing{false};
 std::atomic<bool> g_midFrame{false};
 std::atomic<int> g_emergencyFd{-1};
+// What takes the showing picture's images off the terminal (kitty's image,
+// sixel's screen), for the handler: set before the picture's thread starts.
+std::array<char, 64> g_leaveBytes{};
+std::atomic<std::size_t> g_leaveSize{0};
 
 void FreezePicture() {
     g_frozen.store(true);
@@ -75,15 +81,27 @@ void FreezePicture() {
     }
     const int fd = g_emergencyFd.load();
     if (g_midFrame.load() && fd >= 0) WriteAll(fd, kCutOff.data(), kCutOff.size());
+    if (fd >= 0) WriteAll(fd, g_leaveBytes.data(), g_leaveSize.load());
 }
 
 // Continued after a stop: the thread draws the picture whole (it sees the
 // continue counted) as soon as the terminal is taken again.
 void ThawPicture() { g_frozen.store(false); }
 
+// What the terminal says it can show, asked once for all the terminal's
+// pictures, at the first that needs it (a text program never pays for it).
+const TerminalAnswers& AnswersOf(int fd) {
+    static std::mutex once;
+    static std::optional<TerminalAnswers> answers;
+    std::lock_guard lock(once);
+    if (!answers) answers = AskTerminal(fd, kAskLimit).answers;
+    return *answers;
+}
+
 class TerminalPicture final : public PictureDisplay {
 public:
-    explicit TerminalPicture(std::function<int()> ttyFd) : ttyFd_(std::move(ttyFd)), writer_(TerminalColours::k16) {
+    TerminalPicture(std::function<int()> ttyFd, PictureKind kind, bool forced)
+        : ttyFd_(std::move(ttyFd)), kind_(kind), forced_(forced) {
         // Before the terminal's own restore is added at its take-over, so
         // that this one runs first and its take-again last.
         AddEmergencyRestore(FreezePicture, ThawPicture);
@@ -99,6 +117,17 @@ public:
             whyNot = "no terminal";
             return false;
         }
+        // The answers give the cell's size in pixels to every kind, and
+        // decide whether kitty graphics or sixel may show where not forced.
+        answers_ = AnswersOf(ttyFd_());
+        if (!forced_ && kind_ == PictureKind::kKitty && !answers_.kittyGraphics) {
+            whyNot = "the terminal answers no kitty graphics";
+            return false;
+        }
+        if (!forced_ && kind_ == PictureKind::kSixel && !answers_.sixel) {
+            whyNot = "the terminal names no sixel graphics";
+            return false;
+        }
         Start();
         return true;
     }
@@ -106,12 +135,14 @@ public:
     void Hide() override {
         if (!thread_.joinable()) return;
         Stop();
+        Write(encoder_->Leave());
         Write(kLeave);
     }
 
     void Pause() override {
         if (!thread_.joinable()) return;
         Stop();
+        Write(encoder_->Leave());
         Write(kPause);
     }
 
@@ -123,8 +154,11 @@ private:
     void Start() {
         if (thread_.joinable()) return;
         OpenOut();
-        if (!coloursKnown_) writer_.SetColours(ColoursOfThisTerminal());
-        coloursKnown_ = true;
+        if (!encoder_) encoder_ = MakePictureEncoder(kind_, ColoursOfThisTerminal());
+        const std::string leave = encoder_->Leave();
+        const std::size_t size = std::min(leave.size(), g_leaveBytes.size());
+        std::copy_n(leave.begin(), size, g_leaveBytes.begin());
+        g_leaveSize.store(size);
         Forget();
         continuesSeen_ = ContinuesAfterStop();
         g_frozen.store(false);
@@ -214,14 +248,15 @@ private:
         framedDac_ = dac;
         framedSize_ = *size;
         framed_ = true;
-        pending_ = writer_.Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE>(framedPicture_), dac, size->columns,
-                                 size->rows);
+        const CellPixels cell = CellPixelsOfTty(OutFd(), answers_);
+        pending_ = encoder_->Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE>(framedPicture_), dac, size->columns,
+                                   size->rows, cell.width, cell.height);
         sent_ = 0;
     }
 
     // The terminal shows what the writer sent no more: the next frame draws all.
     void Forget() {
-        writer_.Forget();
+        if (encoder_) encoder_->Forget();
         framed_ = false;
     }
 
@@ -287,13 +322,15 @@ private:
 
     std::function<int()> ttyFd_;
     UniqueFd out_;
-    bool coloursKnown_ = false;  // asked at the first picture, so that a text program never pays for it
+    PictureKind kind_;
+    bool forced_;  // shown whatever the terminal answers
+    TerminalAnswers answers_;
 
     std::thread thread_;
     std::mutex mutex_;  // the writer, the frame in progress, and writes to the terminal
     std::condition_variable wake_;
     bool stop_ = false;
-    PictureWriter writer_;
+    std::unique_ptr<PictureEncoder> encoder_;  // made at the first picture
     MonitorFrame published_;
     std::uint64_t publishedSerial_ = 0;
     // What the last frame was made of.
@@ -308,8 +345,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PictureDisplay> MakeTerminalPicture(std::function<int()> ttyFd) {
-    return std::make_unique<TerminalPicture>(std::move(ttyFd));
+std::unique_ptr<PictureDisplay> MakeTerminalPicture(std::function<int()> ttyFd, PictureKind kind, bool forced) {
+    return std::make_unique<TerminalPicture>(std::move(ttyFd), kind, forced);
 }
 
 }  // namespace pc_detail

@@ -1,6 +1,6 @@
 // The picture of mode 19 in the terminal the program was started from, in
-// half blocks (ansi/picture_writer.h), for where no window can open (SSH,
-// tmux) or where the user asks for it.
+// kitty graphics, sixel or half blocks (ansi/picture_encoders.h), for where
+// no window can open (SSH, tmux) or where the user asks for it.
 //
 // A thread of its own draws at most one frame per VGA frame, writing to the
 // tty without blocking: while the terminal has not taken the last frame's
@@ -12,12 +12,17 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ansi/terminal_replies.h"
 #include "platform/devices.h"
 
 namespace pc_detail {
 
 // ttyFd: the taken-over terminal's descriptor (valid once the text display
 // has taken the screen, which the backend does before showing the picture).
-std::unique_ptr<PictureDisplay> MakeTerminalPicture(std::function<int()> ttyFd);
+// Kitty graphics and sixel show only where the terminal says it takes them
+// (asked once, at the first mode 19, for all), unless forced; half blocks
+// show on any terminal.
+std::unique_ptr<PictureDisplay> MakeTerminalPicture(std::function<int()> ttyFd,
+                                                    PictureKind kind = PictureKind::kBlocks, bool forced = false);
 
 }  // namespace pc_detail

@@ -1,76 +1,139 @@
 #!/usr/bin/env bash
-# The pixel writers in real terminals on a virtual X display: sixel in xterm
-# as a VT340, kitty graphics in kitty (drawn by Mesa's software renderer).
-# The probe asks the terminal what it can show and draws into it; the shell
-# after it must find no reply left over, and the window, read back, must
-# show the picture's colours and one-pixel lines where the layout puts them.
-# Status 77 (skipped) where Xvfb, the terminal, xwd, xwininfo or
-# ImageMagick's convert is missing.
-#   picture_terminal.sh xterm|kitty <pixel_probe>
+# The pixel pictures in real terminals on a virtual X display: sixel in
+# xterm as a VT340, kitty graphics in kitty (drawn by Mesa's software
+# renderer). Status 77 (skipped) where Xvfb, the terminal, xwd, xwininfo,
+# xdotool or ImageMagick's convert is missing.
+#   picture_terminal.sh xterm|kitty probe <pixel_probe>
+#     the probe asks the terminal what it can show and draws two frames; the
+#     window, read back, must show the picture's colours and one-pixel lines
+#     where the layout puts them.
+#   picture_terminal.sh xterm|kitty demo|blocks <gfxdemo>
+#     the graphics demo, with the picture in the terminal chosen by what the
+#     terminal answers (demo) or forced to half blocks (blocks); it must show
+#     in pixels (more colours than the terminal's 8 could give) or in half
+#     blocks (no more than those), end on a key and take its picture away.
+# Either way the shell after the program must find no reply left over.
 set -u
 terminal=$1
-probe=$2
+mode=$2
+program=$3
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb "$terminal" xwd xwininfo convert; do
+for tool in Xvfb "$terminal" xwd xwininfo xdotool convert; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed: skipped"; exit 77; }
 done
 
 work=$(mktemp -d)
-xvfb_pid=
 terminal_pid=
+source "$here/../support/wait_for.sh"
+source "$here/../support/xvfb.sh"
 cleanup() {
   [[ -n $terminal_pid ]] && kill "$terminal_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-source "$here/../support/wait_for.sh"
 
-# A display of its own: Xvfb names a free one.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-wait_for "Xvfb" test -s "$work/display"
-export DISPLAY=:$(cat "$work/display")
+start_xvfb
 
-# In the terminal: the probe, then a read of whatever the terminal still
-# sends (a reply the probe left would be the shell's), then nothing more.
 kind=sixel
 [[ $terminal == kitty ]] && kind=kitty
-inside="'$probe' $kind '$work' 2>'$work/probe.err'; echo \$? > '$work/status';
-stty -icanon -echo min 0 time 3; dd bs=1 count=256 of='$work/leftover' 2>/dev/null; touch '$work/done'; exec sleep 60"
+# In the terminal: the program, then a read of whatever the terminal still
+# sends (a reply the program left would be the shell's), then nothing more.
+# The demo is told the terminal has 8 colours, so that half blocks could
+# not pass for pixels.
+case $mode in
+  probe) run="'$program' $kind '$work'" ;;
+  demo) run="env -u COLORTERM TERM=xterm CF_PICTURE=terminal '$program'" ;;
+  blocks) run="env -u COLORTERM TERM=xterm CF_PICTURE=blocks '$program'" ;;
+  *) fail "no such mode: $mode" ;;
+esac
+after="2>'$work/program.err'; echo \$? > '$work/status'; stty -icanon -echo min 0 time 3;"
+after+=" dd bs=1 count=256 of='$work/leftover' 2>/dev/null; touch '$work/done'"
+if [[ $mode == probe ]]; then
+  command=(sh -c "$run $after; exec sleep 60")
+else
+  # A shell with job control, as a user has, for Ctrl-Z and fg; it says
+  # when it waits for a command.
+  command=(env PS1='$ ' PROMPT_COMMAND="touch '$work/ready'" bash --norc --noprofile -i)
+fi
 case $terminal in
   xterm)
-    xterm -ti vt340 -b 2 -geometry 80x25+0+0 -e sh -c "$inside" 2>/dev/null &
+    xterm -ti vt340 -b 2 -geometry 80x25+0+0 -e "${command[@]}" 2>/dev/null &
     class='"xterm" "XTerm"'
     ;;
   kitty)
     LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o window_padding_width=0 -o font_size=11 \
       -o remember_window_size=no -o initial_window_width=800 -o initial_window_height=560 \
-      sh -c "$inside" >/dev/null 2>&1 &
+      "${command[@]}" >/dev/null 2>&1 &
     class='"kitty" "kitty"'
     ;;
   *) fail "no such terminal: $terminal" ;;
 esac
 terminal_pid=$!
-wait_for "the probe in $terminal" test -e "$work/done"
-[[ $(cat "$work/status") == 0 ]] || fail "the probe failed: $(cat "$work/probe.err")"
+
+# The window that draws (xterm's is the child of its top-level window),
+# read again for each look, as a window may still be taking its size.
+window_line() {
+  local tree
+  tree=$(xwininfo -root -tree 2>/dev/null | grep -m1 -A2 "$class") || return 1
+  [[ $terminal == xterm ]] && geometry=$(sed -n 3p <<<"$tree") || geometry=$(head -1 <<<"$tree")
+  [[ $geometry =~ \ ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+\ +\+(-?[0-9]+)\+(-?[0-9]+) ]] || return 1
+  window_w=${BASH_REMATCH[1]} window_h=${BASH_REMATCH[2]} origin_x=${BASH_REMATCH[3]} origin_y=${BASH_REMATCH[4]}
+}
+wait_for "the $terminal window" window_line
+
+shot() {
+  window_line && xwd -root -silent > "$work/screen.xwd" &&
+    convert "$work/screen.xwd" -crop "${window_w}x${window_h}+$origin_x+$origin_y" "$work/screen.ppm"
+}
+colours() { shot && convert "$work/screen.ppm" -format %k info:; }
+finished() {
+  [[ -e $work/done ]] || return 1
+  [[ $(cat "$work/status") == 0 ]] || fail "$mode failed: $(cat "$work/program.err")"
+  [[ ! -s $work/leftover ]] || fail "left for the shell: $(od -c "$work/leftover" | head -3)"
+}
+
+# Whether the mean saturation of the window's pixels is above the given one.
+saturated() { [[ $(convert "$work/screen.ppm" -colorspace HSL -channel G -separate -format "%[fx:mean > $1]" info:) == 1 ]]; }
+if [[ $mode == demo || $mode == blocks ]]; then
+  # Keys are typed with the pointer over the window (it has the focus then).
+  wait_for "the shell in $terminal" test -e "$work/ready"
+  xdotool mousemove $((origin_x + window_w / 2)) $((origin_y + window_h / 2))
+  # One job, so that Ctrl-Z stops it all (in a list the shell would go on).
+  xdotool type "( $run $after )"
+  xdotool key Return
+  if [[ $mode == demo ]]; then
+    showing=in_pixels
+    in_pixels() { (( $(colours) > 64 )); }
+    wait_for "the demo's picture in pixels" in_pixels
+  else
+    showing=in_blocks
+    in_blocks() { local n; n=$(colours) && (( n <= 24 )) && saturated 0.05; }
+    wait_for "the demo's picture in half blocks" in_blocks
+    kind=blocks
+  fi
+  # Gone: nothing coloured left, only the text (grey, smoothed or not).
+  picture_gone() { shot && ! saturated 0.01; }
+  # Ctrl-Z gives the terminal back, the picture with it; fg brings it back;
+  # a key ends the demo and takes the picture away.
+  xdotool key ctrl+z
+  wait_for "the picture given up at Ctrl-Z" picture_gone
+  xdotool type "fg"
+  xdotool key Return
+  wait_for "the picture back after fg" "$showing"
+  xdotool key space
+  wait_for "the demo's end" finished
+  wait_for "the picture taken away" picture_gone
+  echo "the demo in $terminal: $kind, ended, its picture gone, nothing left for the shell"
+  exit 0
+fi
+
+wait_for "the probe in $terminal" finished
 read -r answers < "$work/answers"
 [[ $answers == *"whole=1"* && $answers == *"$kind=1"* ]] || fail "$terminal did not answer as expected: $answers"
-[[ ! -s $work/leftover ]] || fail "left for the shell: $(od -c "$work/leftover" | head -3)"
-# The window that draws: xterm's is the child of its top-level window.
-geometry=$(xwininfo -root -tree | grep -m1 -A2 "$class")
-[[ $terminal == xterm ]] && geometry=$(tail -1 <<<"$geometry") || geometry=$(head -1 <<<"$geometry")
-read -r window_w window_h origin_x origin_y < <(
-  sed -E 's/.* ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+).*/\1 \2 \3 \4/' <<<"$geometry")
 read -r cell_w cell_h < <(sed -E 's/.*cell=([0-9]+)x([0-9]+).*/\1 \2/' <<<"$answers")
 read -r columns rows < <(sed -E 's/.*grid=([0-9]+)x([0-9]+).*/\1 \2/' <<<"$answers")
-# The text area sits in the middle of what the window has over its cells
-# (xterm: its border; kitty: what is left of whole cells).
-origin_x=$((origin_x + (window_w - columns * cell_w) / 2))
-origin_y=$((origin_y + (window_h - rows * cell_h) / 2))
 
 # A colour matches within a little, as a scaled image may blend at edges.
 near() {
@@ -82,11 +145,13 @@ near() {
   done
 }
 shows_picture() {
-  xwd -root -silent > "$work/screen.xwd" || return 1
-  convert "$work/screen.xwd" "$work/screen.ppm" || return 1
+  shot || return 1
+  # The text area sits in the middle of what the window has over its cells
+  # (xterm: its border; kitty: what is left of whole cells).
+  local margin_x=$(((window_w - columns * cell_w) / 2)) margin_y=$(((window_h - rows * cell_h) / 2))
   last=
   while read -r x y colour; do
-    got=$(convert "$work/screen.ppm" -crop "1x1+$((x + origin_x))+$((y + origin_y))" -depth 8 txt:- |
+    got=$(convert "$work/screen.ppm" -crop "1x1+$((x + margin_x))+$((y + margin_y))" -depth 8 txt:- |
           grep -oE '#[0-9A-F]{6}' | head -1)
     near "${got#\#}" "$colour" || { last="at $x,$y: $got, not #$colour"; return 1; }
   done < "$work/checks"

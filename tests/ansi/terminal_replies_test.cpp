@@ -91,29 +91,6 @@ TEST(TerminalReplies, QueryAsksForTheAttributesLast) {
     EXPECT_NE(query.find("\x1b[16t"), std::string::npos);
 }
 
-TEST(TerminalReplies, PictureSetting) {
-    struct Case {
-        std::string_view value;
-        bool known, automatic;
-        PictureKind kind;
-    };
-    const Case cases[] = {{"", true, true, PictureKind::kBlocks},       {"auto", true, true, PictureKind::kBlocks},
-                          {"terminal", true, true, PictureKind::kBlocks},
-                          {"kitty", true, false, PictureKind::kKitty},  {"sixel", true, false, PictureKind::kSixel},
-                          {"blocks", true, false, PictureKind::kBlocks}, {"Kitty", false, false, PictureKind::kBlocks},
-                          {"sixels", false, false, PictureKind::kBlocks}};
-    for (const auto& c : cases) {
-        bool automatic = false;
-        PictureKind kind = PictureKind::kBlocks;
-        EXPECT_EQ(pc_detail::ParsePictureSetting(c.value, &automatic, &kind), c.known) << c.value;
-        if (!c.known) continue;
-        EXPECT_EQ(automatic, c.automatic) << c.value;
-        if (!c.automatic) {
-            EXPECT_EQ(kind, c.kind) << c.value;
-        }
-    }
-}
-
 TEST(TerminalReplies, CellPixelsFromTheTtyFirst) {
     TerminalAnswers told;
     told.cellWidth = 9;
