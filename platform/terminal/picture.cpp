@@ -67,6 +67,9 @@ std::atomic<bool> g_frozen{false};
 std::atomic<bool> g_writing{false};
 std::atomic<bool> g_midFrame{false};
 std::atomic<int> g_emergencyFd{-1};
+// The picture hid the cursor: an end or stop shows it again, also where the
+// terminal's own entry has no way to (vt100).
+std::atomic<bool> g_cursorHidden{false};
 
 void FreezePicture() {
     g_frozen.store(true);
@@ -75,6 +78,7 @@ void FreezePicture() {
     }
     const int fd = g_emergencyFd.load();
     if (g_midFrame.load() && fd >= 0) WriteAll(fd, kCutOff.data(), kCutOff.size());
+    if (g_cursorHidden.load() && fd >= 0) WriteAll(fd, kPause.data(), kPause.size());
 }
 
 // Continued after a stop: the thread draws the picture whole (it sees the
@@ -107,12 +111,14 @@ public:
         if (!thread_.joinable()) return;
         Stop();
         Write(kLeave);
+        g_cursorHidden.store(false);
     }
 
     void Pause() override {
         if (!thread_.joinable()) return;
         Stop();
         Write(kPause);
+        g_cursorHidden.store(false);
     }
 
     bool CoversText() const override { return true; }
@@ -128,6 +134,7 @@ private:
         Forget();
         continuesSeen_ = ContinuesAfterStop();
         g_frozen.store(false);
+        g_cursorHidden.store(true);
         stop_ = false;
         // The thread takes none of the signals that end the program: their
         // handler runs on another thread, and finds this one's write over.
