@@ -96,8 +96,16 @@ void Teletype::Write(std::span<std::uint8_t, PC_TEXT_MEMORY_SIZE> text, Cursor& 
             continue;
         }
         if (at + length > input.size()) {
-            partial_ = input.substr(at);
-            return;
+            // Held for the next write only while what follows can still
+            // finish it: a code page's own byte before a newline is not.
+            const auto rest = std::string_view(input).substr(at + 1);
+            if (std::all_of(rest.begin(), rest.end(), [](char next) { return (next & 0xC0) == 0x80; })) {
+                partial_ = input.substr(at);
+                return;
+            }
+            Put(text, cursor, byte);
+            ++at;
+            continue;
         }
         const auto glyph = Decode(std::string_view(input).substr(at, length));
         if (!glyph) {

@@ -56,6 +56,7 @@ const WriteCase kWrites[] = {
     {"UTF-8 becomes the code page's byte", 0, 0, "\xc3\xa9", 0, 0, "\x82" "a", 1, 0},
     {"a character the code page lacks is '?'", 0, 0, "\xe2\x82\xac", 0, 0, "?a", 1, 0},
     {"a byte that is no UTF-8 goes in as it is", 0, 0, "\x82z", 0, 0, "\x82za", 2, 0},
+    {"a code page byte near the end is not held back", 0, 0, "Gru\xe1\n", 0, 0, "Gru\xe1" "a", 0, 1},
 };
 
 class TeletypeWrite : public ::testing::TestWithParam<WriteCase> {};
