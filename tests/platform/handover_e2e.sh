@@ -110,6 +110,17 @@ no_size)
     fail "the message without a size: $(cat "$work/err")"
   ;;
 
+error_in_picture)
+  # An error printed in mode 19 by a program that ends in it: the picture
+  # goes, the error stays above the prompt.
+  start_shell
+  run "clear; CF_PICTURE=terminal $probe error; echo status=\$?"
+  wait_for "the probe's end" pane_has_line "status=1"
+  flag_is alternate_on 0 || fail "the terminal not given back"
+  got=$(pane | grep -v '^$' | tail -3 | head -2)
+  [[ $got == $'Error: no room for sprite 7\nstatus=1' ]] || fail "the error above the prompt: $got"
+  ;;
+
 picture_end_plain)
   # A terminal whose entry cannot show the cursor again (vt100): the
   # picture hid it, so an end by a signal shows it again all the same.
