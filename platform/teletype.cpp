@@ -118,4 +118,41 @@ void Teletype::Write(std::span<std::uint8_t, PC_TEXT_MEMORY_SIZE> text, Cursor& 
     }
 }
 
+std::string ScreenAsLines(std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> text, PcCodePageId codePage,
+                          bool utf8) {
+    constexpr auto kWidth = static_cast<std::size_t>(kColumns);
+    std::string out;
+    std::size_t blankRows = 0;
+    for (std::size_t row = 0; row < static_cast<std::size_t>(kRows); ++row) {
+        std::string line;
+        std::size_t kept = 0;  // the line's length up to its last glyph
+        for (std::size_t column = 0; column < kWidth; ++column) {
+            const std::uint8_t byte = text[(row * kWidth + column) * 2];
+            const char32_t glyph = PcGlyphOf(codePage, byte);
+            if (glyph == U'\0' || glyph == U' ') {
+                line += ' ';
+                continue;
+            }
+            if (glyph < 0x80) {
+                line += static_cast<char>(glyph);
+            } else if (utf8) {
+                PcAppendUtf8(line, glyph);
+            } else {
+                line += '?';
+            }
+            kept = line.size();
+        }
+        line.resize(kept);
+        if (line.empty()) {
+            ++blankRows;
+            continue;
+        }
+        // Blank rows between are kept; those at the foot are not.
+        for (; blankRows > 0; --blankRows) out += "\r\n";
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
 }  // namespace pc_detail
