@@ -10,11 +10,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/ansi/picture_writer.h"
@@ -71,14 +73,35 @@ std::atomic<int> g_emergencyFd{-1};
 // terminal's own entry has no way to (vt100).
 std::atomic<bool> g_cursorHidden{false};
 
+// Writes from the handler on the picture's non-blocking descriptor: a
+// terminal that is behind (its buffer full, the usual case mid-frame) is
+// waited for a while, not skipped, or the restore after would land inside
+// the cut-off frame. Only async-signal-safe calls.
+void WriteWaiting(int fd, std::string_view bytes) {
+    constexpr int kWaitMs = 2000;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+        struct pollfd out {fd, POLLOUT, 0};
+        if (::poll(&out, 1, kWaitMs) <= 0) return;
+    }
+}
+
 void FreezePicture() {
     g_frozen.store(true);
     // The write in progress is non-blocking: it ends at once.
     for (int spins = 0; g_writing.load() && spins < 1'000'000; ++spins) {
     }
     const int fd = g_emergencyFd.load();
-    if (g_midFrame.load() && fd >= 0) WriteAll(fd, kCutOff.data(), kCutOff.size());
-    if (g_cursorHidden.load() && fd >= 0) WriteAll(fd, kPause.data(), kPause.size());
+    const int savedErrno = errno;
+    if (g_midFrame.load() && fd >= 0) WriteWaiting(fd, kCutOff);
+    if (g_cursorHidden.load() && fd >= 0) WriteWaiting(fd, kPause);
+    errno = savedErrno;
 }
 
 // Continued after a stop: the thread draws the picture whole (it sees the
