@@ -51,10 +51,17 @@ press_in() {  # window name, keys
   DISPLAY=$display xdotool key "${@:2}"
 }
 
+# A sanitizer's settings (the suppressions of what SDL's D-Bus keeps) reach
+# the program through the clean environments below.
+sanitizer_settings=()
+for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
+  [[ -n ${!name:-} ]] && sanitizer_settings+=("$name=${!name}")
+done
+
 case "$scenario" in
 question)
   (
-    setsid -w env -i PATH=/usr/bin:/bin HOME="$work" LANG=C.UTF-8 DISPLAY="$display" CF_DISPLAY=mono \
+    setsid -w env -i PATH=/usr/bin:/bin HOME="$work" LANG=C.UTF-8 DISPLAY="$display" CF_DISPLAY=mono "${sanitizer_settings[@]}" \
       SDL_AUDIODRIVER=no-such-driver "$gfxdemo" </dev/null >"$work/out" 2>"$work/err"
     echo $? >"$work/status"
   ) &
@@ -71,7 +78,7 @@ question)
 
 goodbye)
   tm new-session -d -x 80 -y 25 \
-    "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE=/dev/null SDL_AUDIODRIVER=no-such-driver LANG=C.UTF-8 TERM=tmux-256color DISPLAY=$display PS1='PROMPT> ' bash --noprofile --norc --noediting -i"
+    "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE=/dev/null SDL_AUDIODRIVER=no-such-driver LANG=C.UTF-8 TERM=tmux-256color DISPLAY=$display ${sanitizer_settings[*]@Q} PS1='PROMPT> ' bash --noprofile --norc --noediting -i"
   wait_for "the shell prompt" pane_has "PROMPT>"
   tm send-keys -l -- "clear; CF_PICTURE=window $probe goodbye; echo status=\$?"
   tm send-keys Enter
