@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAIN_PROGRAM ?= $(BUILD_DIR)/form/composer-form
 ARGS ?=
 
-.PHONY: all deps build run test install clean
+.PHONY: all deps build run test install clean web
 
 all: build
 
@@ -38,5 +38,19 @@ test: build
 install: build
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
+# The static site of the form, the demo and the reader in build-web/site/,
+# compiled to WebAssembly. The demo's font is made by the native build's
+# font maker, the VGA fonts of the text screen by its font builder. Serve it with: python3 -m http.server -d build-web/site
+WEB_BUILD_DIR ?= build-web
+web:
+	@scripts/install-deps build web
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DCF_BUILD_TESTS=OFF) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target demo_font vga_fonts
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DCF_DEMO_FONT=$(abspath $(BUILD_DIR))/assets/demo-font.fnt \
+	  -DCF_VGA_FONT_SOURCE=$(abspath $(BUILD_DIR))/platform/monitor/vga_fonts.cpp >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize
+	rm -rf $(BUILD_DIR) build-sanitize $(WEB_BUILD_DIR)

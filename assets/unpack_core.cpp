@@ -314,7 +314,7 @@ DecodeOutcome DecodePackedStream(std::span<const DecodeNode> table, std::span<co
         reader.Refill();
         if (reader.Available() < kLookupBits * kLookupsPerRefill) break;
         for (int i = 0; i < kLookupsPerRefill; ++i) {
-            const LookupEntry& entry = lookup[kLookupLevel + reader.Peek(kLookupBits)];
+            const LookupEntry& entry = lookup[kLookupLevel + static_cast<std::size_t>(reader.Peek(kLookupBits))];
             reader.Consume(entry.bits);
             if (entry.count == 0) {
                 streamLeft = walk(entry.node);

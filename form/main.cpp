@@ -61,6 +61,11 @@ int WrongCodePage(std::string_view where, std::string_view value) {
     return 2;
 }
 
+int MissingCodePage() {
+    std::fprintf(stderr, "%s: --codepage needs a value; use 437 or 850\n", kProgram);
+    return 2;
+}
+
 int UnknownOption(std::string_view option) {
     std::fprintf(stderr, "%s: unknown option '%.*s'\nTry '%s --help' for more information.\n", kProgram,
                  static_cast<int>(option.size()), option.data(), kProgram);
@@ -79,11 +84,12 @@ int main(int argc, char** argv) {
         if (argument == "--codepage" || argument.starts_with("--codepage=")) {
             std::string_view value;
             if (argument == "--codepage") {
-                if (i + 1 == argc) return WrongCodePage("--codepage", "");
+                if (i + 1 == argc) return MissingCodePage();
                 value = argv[++i];
             } else {
                 value = argument.substr(std::string_view("--codepage=").size());
             }
+            if (value.empty()) return MissingCodePage();
             codePage = CodePageOf(value);
             if (!codePage) return WrongCodePage("--codepage", value);
             continue;

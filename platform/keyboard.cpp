@@ -69,6 +69,11 @@ void Keyboard::Gather(int timeoutMs, bool askAllAfterTimeout) {
         ready.push_back({fd, POLLIN, 0});
         which.push_back(i);
     }
+    if (ready.empty() && options_.waitWithoutDescriptors) {
+        if (timeoutMs > 0) options_.waitWithoutDescriptors(timeoutMs);
+        TakeFromUnwaitable();
+        return;
+    }
     const int found = ::poll(ready.data(), ready.size(), timeoutMs);
     if (found < 0 || (found == 0 && askAllAfterTimeout)) {
         // Interrupted by a signal, or a long wait over: every source is

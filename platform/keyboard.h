@@ -30,6 +30,9 @@ public:
         // return: it throws or ends the program.
         std::function<void()> whenEnded;
         bool pollEndsToo = false;
+        // Where the sources have no descriptor to wait on (a browser page),
+        // how to wait up to that long for a key: set, it stands for poll().
+        std::function<void(int timeoutMs)> waitWithoutDescriptors;
     };
 
     Keyboard() = default;

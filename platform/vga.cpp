@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/backend.h"
@@ -11,6 +12,8 @@ namespace pc_detail {
 namespace {
 
 constexpr std::uint64_t kNsPerKilosecond = 1'000'000'000'000;
+// A frame and a half, 21.4 ms.
+constexpr std::uint64_t kThrottleNs = kNsPerKilosecond / PC_FRAMES_PER_KILOSECOND * 3 / 2;
 
 struct VgaState {
     std::uint8_t mode = PC_MODE_TEXT;
@@ -26,8 +29,8 @@ struct VgaState {
     // off; a second such read in the same frame waits for the retrace.
     std::uint64_t offReadFrame = UINT64_MAX;
     std::vector<PcBiosVideoCall> biosCalls;
-    // The frame of the clock in which the monitor was last published.
-    std::uint64_t publishedFrame = UINT64_MAX;
+    // When the monitor was last published, if it was.
+    std::optional<std::uint64_t> publishedAtNs;
     // The picture last handed over (69 KB, so not on the stack): a still
     // picture costs a comparison with it, and no lock.
     PictureFrame outgoing;
@@ -114,7 +117,7 @@ void ResetVga() {
     vga.sequencerIndex = 0;
     vga.offReadFrame = UINT64_MAX;
     vga.biosCalls.clear();
-    vga.publishedFrame = UINT64_MAX;
+    vga.publishedAtNs.reset();
     vga.outgoingPublished = false;
     ResetPublishedFrames();
 }
@@ -122,9 +125,13 @@ void ResetVga() {
 void PublishMonitor(Publication when) {
     if (!HasBackend()) return;  // nothing can show it yet
     auto& vga = Vga();
-    const std::uint64_t frame = FrameOf(ClockNowNs());
-    if (when == Publication::kAtMostOncePerFrame && frame == vga.publishedFrame) return;
-    vga.publishedFrame = frame;
+    const std::uint64_t now = ClockNowNs();
+    // A call that goes on at once hands over only where a frame and a half
+    // passed since the last hand-over: a program that waits for each retrace
+    // hands over whole pictures at its waits, never one half drawn after
+    // them, and one that never waits still shows its picture every few frames.
+    if (when == Publication::kAtMostOncePerFrame && vga.publishedAtNs && now - *vga.publishedAtNs < kThrottleNs) return;
+    vga.publishedAtNs = now;
     if (vga.mode == PC_MODE_PICTURE) {
         auto& outgoing = vga.outgoing;
         if (vga.outgoingPublished && outgoing.dac == vga.dac &&

@@ -88,13 +88,41 @@ std::optional<Bytes> ReadFile(const std::string& path, std::size_t limit, std::s
 
 // Empty when written, else the reason it could not be. Opening does not
 // wait for a FIFO's reader: with none it fails at once.
-std::string WriteBytesTo(const std::string& path, std::span<const std::uint8_t> bytes) {
+std::string WriteBytesInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
     UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     if (!file.Valid()) return std::strerror(errno);
     const int flags = ::fcntl(file.Get(), F_GETFL);
     if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::strerror(errno);
     if (!WriteAll(file.Get(), bytes.data(), bytes.size()) || !file.Close()) return std::strerror(errno);
     return "";
+}
+
+// A regular file, or one not there yet, is written whole beside itself and
+// only then renamed into place, so that a write that fails part way (a full
+// disk) leaves the earlier file as it was. Anything else (a device, a FIFO, a
+// link) is written in place, and so is a file whose folder takes no new one
+// or that may not be written.
+std::string WriteBytesTo(const std::string& path, std::span<const std::uint8_t> bytes) {
+    struct stat info {};
+    const bool there = ::lstat(path.c_str(), &info) == 0;
+    if (there ? !S_ISREG(info.st_mode) : errno != ENOENT) return WriteBytesInPlace(path, bytes);
+    // A file that may not be written is not replaced either: in place, it is refused.
+    if (there && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return WriteBytesInPlace(path, bytes);
+    std::string temporary = path + ".XXXXXX";
+    UniqueFd file(::mkstemp(temporary.data()));
+    if (!file.Valid()) return WriteBytesInPlace(path, bytes);
+    mode_t mode = info.st_mode & 07777;
+    if (!there) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    const bool written = ::fchmod(file.Get(), mode) == 0 && WriteAll(file.Get(), bytes.data(), bytes.size()) &&
+                         ::fsync(file.Get()) == 0 && file.Close() && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (written) return "";
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return std::strerror(error);
 }
 
 bool WriteFile(const std::string& path, const Bytes& bytes) {
@@ -451,7 +479,8 @@ int Inspect(const std::string& path, const std::string& as, std::size_t offset, 
                 report.out << "Read as " << chosen.shortfall << ": nearer that than " << other.shortfall << '\n';
             } else {
                 report.out << "Neither a font file nor a packed file: " << font.shortfall << "; "
-                           << packed.shortfall << '\n';
+                           << packed.shortfall << '\n'
+                           << "  (shown below as a packed file; --as font shows it as a font)\n";
             }
         }
     }

@@ -120,7 +120,9 @@ ConsoleFontLoad ParsePsf2(std::span<const std::uint8_t> b) {
     }
     font.bytesPerRow = (font.width + 7) / 8;
     if (charSize != font.bytesPerRow * font.height) return Fail("PSF2 glyph size does not match its width and height");
-    if (length == 0 || length > 65536) return Fail("PSF2 font of " + std::to_string(length) + " glyphs");
+    if (length == 0 || length > 65536) {
+        return Fail("PSF2 font of " + std::to_string(length) + " glyphs: a console font has 1 to 65536");
+    }
     font.glyphCount = length;
     const std::uint64_t size = std::uint64_t{length} * charSize;
     if (headerSize < 32 || headerSize > b.size() || b.size() - headerSize < size) return Fail("PSF2 glyphs are cut short");

@@ -166,7 +166,10 @@ std::string EncodeIndexedPng(std::span<const std::uint8_t> indices, int width, i
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packedSize, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6);
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) !=
+        Z_OK) {
+        return {};
+    }
     packed.resize(packedSize);
     AppendPngChunk(png, "IDAT", packed);
     AppendPngChunk(png, "IEND", "");
@@ -203,7 +206,7 @@ std::string KittyPictureWriter::Leave() {
     return "\x1b_Ga=d,d=I,i=" + std::to_string(kKittyImageId) + ",q=2\x1b\\";
 }
 
-void KittyPictureWriter::AppendPart(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+bool KittyPictureWriter::AppendPart(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
                                     std::span<const std::uint8_t, PC_DAC_SIZE> dac, const PictureRect& rect,
                                     std::string_view keys) {
     // The rectangle's own palette: each colour once, in the order met.
@@ -228,12 +231,15 @@ void KittyPictureWriter::AppendPart(std::string& out, std::span<const std::uint8
     std::vector<std::array<std::uint8_t, 3>> palette;
     palette.reserve(colours.size());
     for (const std::uint32_t colour : colours) palette.push_back({Level(colour >> 12), Level(colour >> 6), Level(colour)});
-    const std::string data = Base64(EncodeIndexedPng(indices, rect.width, rect.height, palette));
+    const std::string png = EncodeIndexedPng(indices, rect.width, rect.height, palette);
+    if (png.empty()) return false;
+    const std::string data = Base64(png);
     for (std::size_t start = 0; start < data.size(); start += kChunk) {
         const bool more = start + kChunk < data.size();
         AppendKeys(out, start == 0 ? keys : std::string_view(), more,
                    std::string_view(data).substr(start, kChunk));
     }
+    return true;
 }
 
 std::string KittyPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
@@ -257,9 +263,14 @@ std::string KittyPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_S
         for (std::size_t i = 0; i < PC_PICTURE_SIZE; ++i) shown_[i] = ColourOf(dac, picture[i]);
         out += "\x1b[" + std::to_string(layout_.top + 1) + ';' + std::to_string(layout_.left + 1) + 'H';
         const PictureRect whole{0, 0, kPictureWidth, kPictureHeight};
-        AppendPart(out, picture, dac, whole,
-                   "a=T,f=100,i=" + id + ",p=1,c=" + std::to_string(layout_.columns) +
-                       ",r=" + std::to_string(layout_.rows) + ",C=1");
+        // Should the image not be made, nothing is placed and the next frame
+        // tries again.
+        if (!AppendPart(out, picture, dac, whole,
+                        "a=T,f=100,i=" + id + ",p=1,c=" + std::to_string(layout_.columns) +
+                            ",r=" + std::to_string(layout_.rows) + ",C=1")) {
+            drawn_ = false;
+            return out;
+        }
         sent_.push_back(whole);
         return out;
     }
@@ -277,10 +288,14 @@ std::string KittyPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_S
     if (!any) return out;
     sent_ = ChangedRectangles(std::span<const std::uint8_t, PC_PICTURE_SIZE>(changed));
     for (const PictureRect& rect : sent_) {
-        // An edit of the image's first frame, its pixels put over the old.
-        AppendPart(out, picture, dac, rect,
-                   "a=f,r=1,i=" + id + ",x=" + std::to_string(rect.x) + ",y=" + std::to_string(rect.y) +
-                       ",f=100,X=1");
+        // An edit of the image's first frame, its pixels put over the old;
+        // one that cannot be made leaves the image unlike what was noted,
+        // so the next frame sends it whole.
+        if (!AppendPart(out, picture, dac, rect,
+                        "a=f,r=1,i=" + id + ",x=" + std::to_string(rect.x) + ",y=" + std::to_string(rect.y) +
+                            ",f=100,X=1")) {
+            drawn_ = false;
+        }
     }
     // Showing the first frame again makes the terminal draw the edits.
     out += "\x1b_Ga=a,c=1,i=" + id + ",q=2\x1b\\";

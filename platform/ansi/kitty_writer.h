@@ -51,7 +51,8 @@ struct PictureRect {
 // box around them all.
 std::vector<PictureRect> ChangedRectangles(std::span<const std::uint8_t, PC_PICTURE_SIZE> changed);
 
-// A PNG of width x height palette indices (8 bits each) with that palette.
+// A PNG of width x height palette indices (8 bits each) with that palette;
+// empty should zlib fail.
 std::string EncodeIndexedPng(std::span<const std::uint8_t> indices, int width, int height,
                              std::span<const std::array<std::uint8_t, 3>> palette);
 
@@ -71,7 +72,8 @@ public:
     const std::vector<PictureRect>& Sent() const { return sent_; }
 
 private:
-    void AppendPart(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+    // False, with nothing added, where the part could not be made.
+    bool AppendPart(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
                     std::span<const std::uint8_t, PC_DAC_SIZE> dac, const PictureRect& rect, std::string_view keys);
 
     bool drawn_ = false;

@@ -125,7 +125,7 @@ void TerminalReplyReader::Take(std::string_view sequence) {
 }
 
 bool ParsePictureSetting(std::string_view setting, bool* automatic, PictureKind* forced) {
-    if (setting.empty() || setting == "auto") {
+    if (setting.empty() || setting == "auto" || setting == "terminal" || setting == "window") {
         *automatic = true;
         return true;
     }

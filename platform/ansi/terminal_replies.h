@@ -53,9 +53,9 @@ private:
 // The picture kinds a terminal may get.
 enum class PictureKind { kBlocks, kSixel, kKitty };
 
-// CF_PICTURE's value: "kitty", "sixel" or "blocks" force one; anything else
-// (empty, "auto") asks the terminal. False for a value not known, with
-// *forced left as it was.
+// CF_PICTURE's value: "kitty", "sixel" or "blocks" force one; empty,
+// "auto", "terminal" (and "window", where the window did not open) ask the
+// terminal. False for a value not known, with *forced left as it was.
 bool ParsePictureSetting(std::string_view setting, bool* automatic, PictureKind* forced);
 // By the answers: kitty, then sixel, then half blocks.
 PictureKind ChoosePictureKind(const TerminalAnswers& answers);

@@ -98,6 +98,7 @@ TEST(TerminalReplies, PictureSetting) {
         PictureKind kind;
     };
     const Case cases[] = {{"", true, true, PictureKind::kBlocks},       {"auto", true, true, PictureKind::kBlocks},
+                          {"terminal", true, true, PictureKind::kBlocks},
                           {"kitty", true, false, PictureKind::kKitty},  {"sixel", true, false, PictureKind::kSixel},
                           {"blocks", true, false, PictureKind::kBlocks}, {"Kitty", false, false, PictureKind::kBlocks},
                           {"sixels", false, false, PictureKind::kBlocks}};

@@ -35,8 +35,8 @@ protected:
 
     // A run still going after limitSeconds is killed (status -1), so that a
     // command that would wait for ever fails its test instead of hanging it.
-    KitRun Kit(const std::string& arguments, int limitSeconds = 60) {
-        const std::string command = "timeout -s KILL " + std::to_string(limitSeconds) + " " + std::string(ASSETKIT_PATH) +
+    KitRun Kit(const std::string& arguments, int limitSeconds = 60, const std::string& shellBefore = "") {
+        const std::string command = shellBefore + "timeout -s KILL " + std::to_string(limitSeconds) + " " + std::string(ASSETKIT_PATH) +
                                     " " + arguments + " 2>" + P("stderr") + " </dev/null";
         KitRun run{-1, {}, {}};
         FILE* pipe = ::popen(command.c_str(), "r");
@@ -48,6 +48,10 @@ protected:
         run.err.assign(err.begin(), err.end());
         return run;
     }
+
+    // The same run with files limited to 512 bytes, so that a longer write
+    // fails part way as on a full disk (EFBIG, the signal ignored).
+    KitRun KitWithSmallFiles(const std::string& arguments) { return Kit(arguments, 60, "trap '' XFSZ; ulimit -f 1; "); }
 
     void Gzip(const std::string& path, const Bytes& bytes) {
         gzFile file = gzopen(path.c_str(), "wb9");
@@ -396,6 +400,23 @@ TEST_F(AssetKitTest, InspectReportsTheNearerReading) {
     EXPECT_NE(neither.out.find("Neither a font file nor a packed file: only 10 bytes, short of a font's header; "),
               std::string::npos)
         << neither.out;
+    // Neither nearer: the packed reading follows, and the line says how to
+    // see the other one, for a font header of too many glyph bytes too.
+    Bytes header(94, 0);
+    header[44] = 0x39, header[45] = 0x18, header[46] = 0x13, header[47] = 0x24, header[48] = 75;  // 6201 x 9235 x 75
+    WriteBytes(P("vast.fnt"), header);
+    for (const std::string name : {"noise", "vast.fnt"}) {
+        const KitRun run = Kit("inspect " + P(name));
+        EXPECT_EQ(run.status, 1);
+        const auto line = run.out.find("Neither");
+        ASSERT_NE(line, std::string::npos) << run.out;
+        const std::size_t end = run.out.find('\n', line);
+        ASSERT_NE(end, std::string::npos);
+        const std::size_t next = run.out.find('\n', end + 1);
+        EXPECT_EQ(run.out.substr(end + 1, next - end - 1), "  (shown below as a packed file; --as font shows it as a font)")
+            << run.out;
+    }
+    EXPECT_NE(Kit("inspect " + P("vast.fnt")).out.find("4294967625 glyph bytes"), std::string::npos);
 }
 
 // A picture that cannot be written is said to be so, apart from the rules.
@@ -432,6 +453,57 @@ TEST_F(AssetKitTest, InspectSaysWhenThePictureIsNotWritten) {
     EXPECT_FALSE(std::filesystem::exists(P("sheet.png")));
 }
 
+// An output that cannot be written whole leaves the file that was there as
+// it was, and no part of the new one beside it.
+TEST_F(AssetKitTest, AWriteThatFailsKeepsTheEarlierFile) {
+    Bytes data(30000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>((i * 7919) ^ (i >> 3));
+    WriteBytes(P("notes.text"), data);
+    ASSERT_EQ(Kit("pack " + P("notes.text") + " " + P("notes.pak")).status, 0);
+    WriteBytes(P("tiny.psf"), Psf1());
+    ASSERT_EQ(Kit("font " + P("tiny.psf") + " " + P("tiny.fnt")).status, 0);
+    struct Case {
+        std::string arguments;
+        std::string output;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"pack " + P("notes.text") + " " + P("out.pak"), P("out.pak"), P("out.pak") + ": cannot write: File too large"},
+        {"unpack " + P("notes.pak") + " " + P("out.text"), P("out.text"), P("out.text") + ": cannot write: File too large"},
+        {"font " + P("tiny.psf") + " " + P("out.fnt"), P("out.fnt"), P("out.fnt") + ": cannot write: File too large"},
+        {"inspect " + P("tiny.fnt") + " --png " + P("out.png"), P("out.png"),
+         "cannot write the picture " + P("out.png") + ": File too large"},
+    };
+    const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    for (const Case& c : cases) {
+        WriteBytes(c.output, earlier);
+        const auto before = std::distance(std::filesystem::directory_iterator(scratch.Path()), {});
+        const KitRun run = KitWithSmallFiles(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_EQ(run.err, "assetkit: " + c.err + "\n");
+        EXPECT_EQ(ReadBytes(c.output), earlier) << c.arguments;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), before) << c.arguments;
+        // And where it fits, it takes the earlier file's place.
+        ASSERT_EQ(Kit(c.arguments).status, 0) << c.arguments;
+        EXPECT_GT(ReadBytes(c.output).size(), 512u);
+    }
+    EXPECT_EQ(ReadBytes(P("out.text")), data);
+}
+
+// A file its owner made read-only stays as it is: the write beside it must
+// not replace what may not be written (as root, every file may).
+TEST_F(AssetKitTest, AReadOnlyOutputIsRefusedAndKept) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    WriteBytes(P("notes.text"), {'h', 'i'});
+    const Bytes earlier = {'k', 'e', 'p', 't'};
+    WriteBytes(P("kept.pak"), earlier);
+    ASSERT_EQ(::chmod(P("kept.pak").c_str(), 0444), 0);
+    const KitRun run = Kit("pack " + P("notes.text") + " " + P("kept.pak"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "assetkit: " + P("kept.pak") + ": cannot write: Permission denied\n");
+    EXPECT_EQ(ReadBytes(P("kept.pak")), earlier);
+}
+
 // Console fonts as zcat and the PSF2 format read them.
 TEST_F(AssetKitTest, ConsoleFontsReadWholeOrRefusedByName) {
     // Two gzip members, one after the other: read whole.
@@ -455,10 +527,10 @@ TEST_F(AssetKitTest, ConsoleFontsReadWholeOrRefusedByName) {
     WriteBytes(P("trailing.psf.gz"), members);
 
     // A PSF2 font of one glyph of the given size, with a Unicode table.
-    const auto psf2 = [](std::uint32_t width, std::uint32_t height, const Bytes& table) {
+    const auto psf2 = [](std::uint32_t width, std::uint32_t height, const Bytes& table, std::uint32_t count = 1) {
         Bytes font = {0x72, 0xB5, 0x4A, 0x86};
         const std::uint32_t charSize = (width + 7) / 8 * height;
-        for (const std::uint32_t word : {0u, 32u, 1u, 1u, charSize, height, width}) {
+        for (const std::uint32_t word : {0u, 32u, 1u, count, charSize, height, width}) {
             for (int i = 0; i < 4; ++i) font.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
         }
         font.resize(font.size() + charSize, 0x81);
@@ -478,6 +550,8 @@ TEST_F(AssetKitTest, ConsoleFontsReadWholeOrRefusedByName) {
         {"surrogate.psf", psf2(8, 2, {'A', 0xED, 0xA0, 0x80, 0xFF}), "PSF2 Unicode table holds bad UTF-8 at byte 35, for glyph 0"},
         {"past.psf", psf2(8, 2, {0xF4, 0x90, 0x80, 0x80, 0xFF}), "PSF2 Unicode table holds bad UTF-8 at byte 34, for glyph 0"},
         {"stray.psf", psf2(8, 2, {0x80, 0xFF}), "PSF2 Unicode table holds bad UTF-8 at byte 34, for glyph 0"},
+        {"none.psf", psf2(8, 2, {}, 0), "PSF2 font of 0 glyphs: a console font has 1 to 65536"},
+        {"many.psf", psf2(8, 2, {}, 70000), "PSF2 font of 70000 glyphs: a console font has 1 to 65536"},
     };
     for (const Case& c : cases) WriteBytes(P(c.name), c.font);
     for (const Case& c : cases) {

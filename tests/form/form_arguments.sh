@@ -50,6 +50,12 @@ for arguments in "--codepage 1252" "--codepage=1252" "--codepage" "--codepage=" 
     [[ ! -s "$out" ]] || fail "$arguments: wrote to standard output"
     grep -qF "use 437 or 850" "$err" || fail "$arguments: no message saying which code pages there are"
 done
+# A value left out is said so, not shown as an empty code page.
+for arguments in "--codepage" "--codepage=" "Zorro --codepage"; do
+    # shellcheck disable=SC2086
+    run 2 "$arguments" -- $arguments
+    [[ $(cat "$err") == "composer-form: --codepage needs a value; use 437 or 850" ]] || fail "$arguments: said '$(cat "$err")'"
+done
 run 2 "CF_CODEPAGE=1252" CF_CODEPAGE=1252 -- ignored-word
 grep -qF "CF_CODEPAGE: '1252'" "$err" || fail "CF_CODEPAGE=1252: the message does not name the setting"
 

@@ -32,11 +32,14 @@ trap cleanup EXIT
 start_xvfb
 display=$DISPLAY
 
-# A session of its own, without a controlling terminal, as a launcher starts it.
+# A session of its own, without a controlling terminal, as a launcher starts
+# it; only the sanitizers' settings are kept from the test's environment.
 mkdir "$work/forms"
 (
   cd "$work/forms" &&
     setsid -w env -i PATH=/usr/bin:/bin HOME="$work" LANG=C.UTF-8 TERM=xterm-256color DISPLAY="$display" \
+      ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} \
+      ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} ${TSAN_OPTIONS:+TSAN_OPTIONS="$TSAN_OPTIONS"} \
       SDL_AUDIODRIVER=no-such-driver "$program" </dev/null >"$work/out" 2>"$work/err"
   echo $? >"$work/status"
 ) &

@@ -68,11 +68,11 @@ class PublishedFrames : public ::testing::Test {
 protected:
     void SetUp() override { PcHeadlessStart(); }
 
-    // Mode 19 set and handed over, and the clock in a frame of its own
-    // since, in which nothing was published yet.
+    // Mode 19 set and handed over, and the clock more than a frame and a
+    // half on since the last hand-over.
     static void PictureInAFreshFrame() {
         PcBiosSetMode(PC_MODE_PICTURE);
-        PcDelay(20);
+        PcDelay(30);
     }
 };
 
@@ -122,17 +122,39 @@ TEST_F(PublishedFrames, CallsThatGoOnHandOverOncePerFrameAndWaitsAlways) {
     EXPECT_EQ(Shown()->picture.pixels[kSpot], 5);
 }
 
-TEST_F(PublishedFrames, APollInTheNextFrameHandsOverWhatTheLastOneDidNot) {
+TEST_F(PublishedFrames, APollingLoopHandsOverWithinTwoFrames) {
     PictureInAFreshFrame();
     PcKeyAvailable();
+    const auto handedOver = PcHeadlessClockNs();
     PcVideoMemory()[kSpot] = 6;
     PcKeyAvailable();
     ASSERT_EQ(Shown()->picture.pixels[kSpot], 0);
-    // A polling loop that runs into the next frame.
-    const auto frame = pc_detail::FrameOf(PcHeadlessClockNs());
-    while (pc_detail::FrameOf(PcHeadlessClockNs()) == frame) PcInPort(PC_PORT_SEQUENCER_INDEX);
-    PcKeyAvailable();
-    EXPECT_EQ(Shown()->picture.pixels[kSpot], 6);
+    // A loop that never waits, each port read taking a moment.
+    while (Shown()->picture.pixels[kSpot] != 6 && PcHeadlessClockNs() - handedOver < 1'000'000'000) {
+        PcInPort(PC_PORT_SEQUENCER_INDEX);
+    }
+    const auto after = PcHeadlessClockNs() - handedOver;
+    EXPECT_GT(after, pc_detail::FrameStartNs(1)) << "handed over again within the frame";
+    EXPECT_LE(after, pc_detail::FrameStartNs(2)) << "the picture kept from the displays for longer than two frames";
+}
+
+// A program that waits for each retrace and then draws: what the displays
+// get is always a whole picture, handed over at its waits.
+TEST_F(PublishedFrames, ARetraceSyncedProgramHandsOverNoHalfDrawnPicture) {
+    PcBiosSetMode(PC_MODE_PICTURE);
+    const std::array<std::uint8_t, PC_DAC_SIZE> black{};
+    PcBiosSetDacBlock(0, 256, black.data());
+    for (std::uint8_t colour = 1; colour <= 20; ++colour) {
+        WaitRetrace();
+        PcOutPort(PC_PORT_DAC_WRITE_INDEX, 0);
+        for (int entry = 0; entry < 256; ++entry) {
+            for (int c = 0; c < 3; ++c) PcOutPort(PC_PORT_DAC_DATA, colour);
+            const auto shown = Shown();
+            const auto& dac = shown->picture.dac;
+            ASSERT_TRUE(std::all_of(dac.begin(), dac.end(), [&](std::uint8_t v) { return v == dac[0]; }))
+                << "a palette half written handed over, step " << int{colour} << ", entry " << entry;
+        }
+    }
 }
 
 TEST_F(PublishedFrames, AnUnchangedPictureWakesNoDisplay) {
@@ -156,7 +178,7 @@ TEST_F(PublishedFrames, TextMemoryAndCursorShowAtTheNextCall) {
     for (const auto& call : calls) {
         SCOPED_TRACE(call.name);
         PcHeadlessStart();
-        PcDelay(20);
+        PcDelay(30);
         auto* text = PcTextMemory(PC_TEXT_SEGMENT_COLOR);
         text[(3 * 80 + 4) * 2] = 'Q';
         text[(3 * 80 + 4) * 2 + 1] = 0x1E;

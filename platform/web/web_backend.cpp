@@ -1,0 +1,537 @@
+#include "platform/web/web_backend.h"
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/picture_png.h"
+#include "platform/vga.h"
+#include "platform/web/web_console.h"
+#include "platform/web/web_keys.h"
+
+// The page's side. Module.canvas is the monitor; Module.cfOnFrame, when the
+// page sets it, hears of every frame drawn (the tests count them).
+// Only the rectangle that changed is put, so that a blinking cursor costs
+// the browser one cell, not the screen.
+EM_JS(void, cf_web_present, (const std::uint8_t* rgba, int width, int height, int x, int y, int w, int h,
+                             double frame), {
+    const canvas = Module.canvas;
+    if (!canvas) return;
+    if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+    }
+    if (!Module.cfContext || Module.cfContext.canvas !== canvas) {
+        Module.cfContext = canvas.getContext('2d', {alpha: false});
+    }
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    Module.cfContext.putImageData(new ImageData(pixels, width, height), 0, 0, x, y, w, h);
+    if (Module.cfOnFrame) Module.cfOnFrame(frame);
+});
+
+// Gives the page back for up to `ms`; a key, a paste or a click ends it early.
+EM_ASYNC_JS(void, cf_web_wait, (double ms), {
+    await new Promise(resolve => {
+        let timer = 0;
+        const done = () => {
+            clearTimeout(timer);
+            Module.cfWake = null;
+            resolve();
+        };
+        timer = setTimeout(done, ms);
+        Module.cfWake = done;
+    });
+});
+
+EM_JS(void, cf_web_wake, (), {
+    if (Module.cfWake) Module.cfWake();
+});
+
+// Text the page typed (a paste, a click on the demo), oldest first, as UTF-8
+// into `into`; its length, or 0 when none is waiting.
+EM_JS(int, cf_web_take_typed, (char* into, int capacity), {
+    const queue = Module.cfTyped;
+    if (!queue || queue.length === 0) return 0;
+    const text = queue.shift();
+    return stringToUTF8(text, into, capacity);
+});
+
+// A main that returns after it has waited returns into the runtime's
+// rewinding, which would leave the program neither running nor ended:
+// that return ends it as exit() does (the page hears of the end).
+EM_JS(void, cf_web_exit_when_main_returns, (), {
+    Asyncify.asyncPromiseHandlers = {
+        resolve: status => exit(status),
+        reject: error => { throw error; },
+    };
+});
+
+// The page's typing and the speaker's unlock, set up once.
+EM_JS(void, cf_web_listen, (), {
+    Module.cfTyped = Module.cfTyped || [];
+    Module.cfType = text => {
+        Module.cfTyped.push(text);
+        if (Module.cfWake) Module.cfWake();
+    };
+    window.addEventListener('paste', event => {
+        const text = event.clipboardData ? event.clipboardData.getData('text') : "";
+        if (text) Module.cfTyped.push({paste: text});
+        event.preventDefault();
+        if (Module.cfWake) Module.cfWake();
+    });
+    // Browsers let sound start only after a gesture.
+    const unlock = () => {
+        if (!Module.cfAudio) {
+            const Context = window.AudioContext || window.webkitAudioContext;
+            if (!Context) return;
+            Module.cfAudio = new Context();
+            const gain = Module.cfAudio.createGain();
+            gain.gain.value = 0;
+            gain.connect(Module.cfAudio.destination);
+            const oscillator = Module.cfAudio.createOscillator();
+            oscillator.type = 'square';
+            oscillator.connect(gain);
+            oscillator.start();
+            Module.cfTone = {gain: gain, oscillator: oscillator};
+            if (Module.cfPendingTone) Module.cfSetTone(Module.cfPendingTone);
+        }
+        if (Module.cfAudio.state === 'suspended') Module.cfAudio.resume();
+    };
+    Module.cfSetTone = hertz => {
+        Module.cfPendingTone = hertz;
+        if (!Module.cfTone) return;
+        const now = Module.cfAudio.currentTime;
+        if (hertz > 0) Module.cfTone.oscillator.frequency.setValueAtTime(hertz, now);
+        Module.cfTone.gain.gain.setValueAtTime(hertz > 0 ? 0.1 : 0, now);
+    };
+    window.addEventListener('keydown', unlock, true);
+    window.addEventListener('pointerdown', unlock, true);
+});
+
+EM_JS(void, cf_web_tone, (int hertz), {
+    if (Module.cfSetTone) Module.cfSetTone(hertz);
+});
+
+// The page queues what the program prints (page.js), for the text screen.
+// What was printed while the program had the display the PC showed on the
+// screen the program then drew over, so it is not kept for later.
+EM_JS(void, cf_web_drop_printed, (), {
+    if (Module.cfPrinted) Module.cfPrinted.length = 0;
+});
+// The oldest line queued, as UTF-8 into `into`; -1 when none is.
+EM_JS(int, cf_web_take_printed, (char* into, int capacity), {
+    const queue = Module.cfPrinted;
+    if (!queue || queue.length === 0) return -1;
+    const line = queue.shift();
+    return stringToUTF8(line, into, capacity);
+});
+
+namespace pc_detail {
+namespace {
+
+// The adapter's blink changes at most every 8 frames.
+constexpr std::uint64_t kBlinkStepFrames = 8;
+
+double NowMs() { return emscripten_get_now(); }
+
+// What the canvas shows and what the program last gave it.
+class Monitor {
+public:
+    // What the program showed as it gave the display back: the console
+    // starts from it, as the PC's screen stayed as the program left it.
+    void LastView(const ConsoleView& view) {
+        std::copy(view.text.begin(), view.text.end(), lastView_.cells.begin());
+        lastView_.cursorColumn = view.cursorColumn;
+        lastView_.cursorRow = view.cursorRow;
+        lastView_.cursorShape = view.cursorShape;
+        lastView_.codePage = view.codePage;
+        lastView_.monochrome = view.monochrome;
+        haveLastView_ = true;
+    }
+    void Released(bool released) {
+        released_ = released;
+        if (released && haveLastView_) {
+            text_ = lastView_;
+            haveText_ = true;
+            pictureShown_ = false;
+        }
+    }
+
+    // Draws what changed since the last frame drawn, from the frames the
+    // program published (frames.h); a still screen draws nothing.
+    void Refresh(std::uint64_t nowNs) {
+        const std::uint64_t frame = FrameOf(nowNs);
+        if (released_) {
+            PrintWhatWasPrinted();
+        } else {
+            cf_web_drop_printed();
+            // Once given back, the screen is the console's, which only the
+            // program's printing changes.
+            if (TakePublishedFrame(published_.serial, published_)) {
+                pictureShown_ = published_.mode == PC_MODE_PICTURE;
+                if (!pictureShown_) {
+                    text_ = published_.text;
+                    haveText_ = true;
+                }
+            }
+        }
+        if (pictureShown_) {
+            const PictureFrame& picture = published_.picture;
+            if (drawn_ == Drawn::kPicture && picture == picture_) return;
+            picture_ = picture;
+            const auto& dac = picture_.dac;
+            // Each entry's four bytes once, then one copy a pixel.
+            std::array<std::array<std::uint8_t, 4>, 256> colours{};
+            for (std::size_t entry = 0; entry < 256; ++entry) {
+                colours[entry] = {PcDacLevel(dac[entry * 3]), PcDacLevel(dac[entry * 3 + 1]),
+                                  PcDacLevel(dac[entry * 3 + 2]), 255};
+            }
+            rgba_.resize(PC_PICTURE_SIZE * 4);
+            std::uint8_t* out = rgba_.data();
+            for (const std::uint8_t pixel : picture_.pixels) {
+                std::memcpy(out, colours[pixel].data(), 4);
+                out += 4;
+            }
+            drawn_ = Drawn::kPicture;
+            Show(static_cast<int>(PC_PICTURE_WIDTH), static_cast<int>(PC_PICTURE_HEIGHT), frame);
+            return;
+        }
+        if (!haveText_) return;
+        const BlinkPhase phase = PhaseShownBy(text_, BlinkPhaseOfFrame(frame));
+        if (drawn_ == Drawn::kText && text_ == drawnText_ && phase == drawnPhase_) return;
+        drawnText_ = text_;
+        drawnPhase_ = phase;
+        rgba_.resize(std::size_t{WEB_TEXT_WIDTH} * WEB_TEXT_HEIGHT * 4);
+        DrawWebText(text_, phase, rgba_);
+        drawn_ = Drawn::kText;
+        Show(WEB_TEXT_WIDTH, WEB_TEXT_HEIGHT, frame);
+    }
+
+    // When the text screen next looks different without the program doing
+    // anything: at the next change of a blink it shows (never, with no
+    // cursor shown and nothing blinking).
+    std::uint64_t NextChangeNs(std::uint64_t nowNs) const {
+        if (pictureShown_ || !haveText_) return UINT64_MAX;
+        const std::uint64_t frame = FrameOf(nowNs);
+        const BlinkPhase now = PhaseShownBy(text_, BlinkPhaseOfFrame(frame));
+        for (std::uint64_t step = 1; step <= 4; ++step) {
+            const std::uint64_t next = (frame / kBlinkStepFrames + step) * kBlinkStepFrames;
+            if (PhaseShownBy(text_, BlinkPhaseOfFrame(next)) != now) return FrameStartNs(next);
+        }
+        return UINT64_MAX;
+    }
+
+private:
+    // Puts rgba_ on the canvas: the rows and columns that differ from what
+    // it shows, or everything after a change of size.
+    void Show(int width, int height, std::uint64_t frame) {
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        int top = 0, bottom = height, left = 0, right = width;
+        if (shownWidth_ == width && shownHeight_ == height) {
+            const auto rowDiffers = [&](int row) {
+                const std::size_t at = static_cast<std::size_t>(row) * rowBytes;
+                return !std::equal(rgba_.begin() + static_cast<std::ptrdiff_t>(at),
+                                   rgba_.begin() + static_cast<std::ptrdiff_t>(at + rowBytes),
+                                   shown_.begin() + static_cast<std::ptrdiff_t>(at));
+            };
+            while (top < height && !rowDiffers(top)) ++top;
+            if (top == height) return;  // nothing changed
+            while (!rowDiffers(bottom - 1)) --bottom;
+            const auto columnDiffers = [&](int column) {
+                for (int row = top; row < bottom; ++row) {
+                    const std::size_t at = static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(column) * 4;
+                    if (!std::equal(rgba_.begin() + static_cast<std::ptrdiff_t>(at),
+                                    rgba_.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                    shown_.begin() + static_cast<std::ptrdiff_t>(at))) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            while (!columnDiffers(left)) ++left;
+            while (!columnDiffers(right - 1)) --right;
+        }
+        // What is shown now is what was drawn; the next drawing fills the other whole.
+        std::swap(shown_, rgba_);
+        shownWidth_ = width;
+        shownHeight_ = height;
+        cf_web_present(shown_.data(), width, height, left, top, right - left, bottom - top, static_cast<double>(frame));
+    }
+
+    void PrintWhatWasPrinted() {
+        std::string line(1024, '\0');
+        for (int length; (length = cf_web_take_printed(line.data(), static_cast<int>(line.size()))) >= 0;) {
+            std::string bytes;
+            std::string_view text(line.data(), static_cast<std::size_t>(length));
+            while (!text.empty()) {
+                const auto character = FirstUtf8Character(text);
+                const std::size_t used = character ? character->length : 1;
+                const auto byte = character ? PcByteOf(text_.codePage, character->character) : std::nullopt;
+                bytes += static_cast<char>(byte ? *byte : '?');
+                text.remove_prefix(used);
+            }
+            WebConsolePrint(text_, bytes + "\n");
+            haveText_ = true;
+        }
+    }
+
+    enum class Drawn { kNothing, kText, kPicture };
+    MonitorFrame published_;
+    TextFrame lastView_;
+    bool haveLastView_ = false;
+    TextFrame text_;
+    bool haveText_ = false;
+    bool pictureShown_ = false;
+    bool released_ = false;
+    Drawn drawn_ = Drawn::kNothing;
+    PictureFrame picture_;
+    TextFrame drawnText_;
+    BlinkPhase drawnPhase_;
+    std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint8_t> shown_;
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
+};
+
+Monitor& TheMonitor() {
+    static Monitor monitor;
+    return monitor;
+}
+
+std::uint64_t MonitorNowNs() { return static_cast<std::uint64_t>(std::max(0.0, NowMs()) * 1e6); }
+
+// Keys from the page's key events, and text it typed.
+class PageKeys {
+public:
+    static PageKeys& Get() {
+        static PageKeys keys;
+        return keys;
+    }
+    void Push(const PcKeyBytes& bytes) {
+        for (std::uint8_t i = 0; i < bytes.count; ++i) keys_.push_back(bytes.bytes[i]);
+    }
+    void Take(std::deque<std::uint8_t>& into) {
+        TakeTyped();
+        into.insert(into.end(), keys_.begin(), keys_.end());
+        keys_.clear();
+    }
+    bool Waiting() const { return !keys_.empty(); }
+
+private:
+    void TakeTyped();
+    std::deque<std::uint8_t> keys_;
+};
+
+EM_JS(int, cf_web_typed_is_paste, (), {
+    const queue = Module.cfTyped;
+    return queue && queue.length > 0 && typeof queue[0] === 'object' ? 1 : 0;
+});
+EM_JS(void, cf_web_unwrap_paste, (), {
+    Module.cfTyped[0] = Module.cfTyped[0].paste;
+});
+
+void PageKeys::TakeTyped() {
+    std::string buffer(4096, '\0');
+    for (;;) {
+        // A paste types only into an open answer, as in the terminal; on the
+        // form itself its letters would be taken for the form's keys.
+        const bool paste = cf_web_typed_is_paste() != 0;
+        if (paste) cf_web_unwrap_paste();
+        const int length = cf_web_take_typed(buffer.data(), static_cast<int>(buffer.size()));
+        if (length <= 0) return;
+        if (paste && !TextEntryActive()) continue;
+        std::string_view text(buffer.data(), static_cast<std::size_t>(length));
+        while (!text.empty()) {
+            const auto character = FirstUtf8Character(text);
+            if (!character) {
+                text.remove_prefix(1);
+                continue;
+            }
+            text.remove_prefix(character->length);
+            // A line break pasted is a blank, as in the terminal; CR LF one blank.
+            if (character->character == '\r' && text.starts_with('\n')) continue;
+            if (character->character == '\r' || character->character == '\n') {
+                Push(PcKeyBytesOfCharacter(' '));
+                continue;
+            }
+            if (character->character < 0x20 || character->character == 0x7F) continue;
+            if (const auto byte = PcByteOf(PcCodePage(), character->character)) {
+                Push(PcKeyBytesOfCharacter(*byte));
+            }
+        }
+    }
+}
+
+EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
+    const WebKeyEvent key{event->code, event->key, event->ctrlKey != 0, event->altKey != 0, event->shiftKey != 0,
+                          event->metaKey != 0};
+    const auto bytes = WebKeyBytes(key, PcCodePage());
+    if (!bytes) return EM_FALSE;  // the browser's: it does what it does
+    PageKeys::Get().Push(*bytes);
+    cf_web_wake();
+    return EM_TRUE;
+}
+
+// Waits until `untilMs` or, when wakeOnKey, a key; the screen is brought up
+// to date first and again at each blink on the way.
+void WaitUntil(double untilMs, bool wakeOnKey) {
+    auto& monitor = TheMonitor();
+    for (;;) {
+        const auto nowNs = MonitorNowNs();
+        monitor.Refresh(nowNs);
+        const double now = NowMs();
+        if (now >= untilMs) return;
+        if (wakeOnKey && PageKeys::Get().Waiting()) return;
+        const double nextChangeMs = static_cast<double>(monitor.NextChangeNs(nowNs)) / 1e6;
+        const double wakeMs = std::min(untilMs, nextChangeMs);
+        cf_web_wait(std::max(0.0, wakeMs - now));
+        if (wakeOnKey) {
+            // Woken by a key (or a paste, which TakeKeys reads).
+            if (PageKeys::Get().Waiting() || NowMs() < wakeMs - 0.5) return;
+        }
+    }
+}
+
+class CanvasText final : public TextDisplay {
+public:
+    void Acquire() override { TheMonitor().Released(false); }
+    // The monitor draws the frames the program publishes; the view is kept
+    // for the console after a release.
+    void Present(const ConsoleView& view) override { TheMonitor().LastView(view); }
+    void Release() override { TheMonitor().Released(true); }
+    void ClearReleasedConsole() override {}
+};
+
+class CanvasPicture final : public PictureDisplay {
+public:
+    // The published frames say which mode shows.
+    bool Show(std::string&) override { return true; }
+    void Hide() override {}
+};
+
+class PageKeySource final : public KeySource {
+public:
+    int KeyReadyFd() const override { return -1; }
+    void TakeKeys(std::deque<std::uint8_t>& into) override { PageKeys::Get().Take(into); }
+};
+
+class WebAudioSpeaker final : public Speaker {
+public:
+    void ToneOn(std::uint16_t hertz) override { cf_web_tone(hertz); }
+    void ToneOff() override { cf_web_tone(0); }
+};
+
+class PageClock final : public Clock {
+public:
+    std::uint64_t NowNs() override { return MonitorNowNs(); }
+    void SleepUntilNs(std::uint64_t ns) override { WaitUntil(static_cast<double>(ns) / 1e6, false); }
+};
+
+// A page that asks to see one frame (the tests) sets Module.cfHoldAtFrame.
+EM_JS(double, cf_web_hold_frame, (), {
+    return typeof Module.cfHoldAtFrame === 'number' ? Module.cfHoldAtFrame : -1;
+});
+EM_JS(void, cf_web_held, (double frame), {
+    document.body.dataset.held = String(frame);
+});
+
+// The page hears of the end while the program's files are still there to
+// be read (the form's saved .frm); once.
+EM_JS(void, cf_web_ending, (), {
+    if (Module.cfEnding && !Module.cfEnded) Module.cfEnding();
+    Module.cfEnded = true;
+});
+
+// For a page that wants frame N exactly as the headless PC makes it: time
+// passes only as the program waits (the headless PC's virtual clock), the
+// page is given back at every frame, and when the program waits for the
+// retrace after frame N the canvas shows that frame and the program stops
+// there, held.
+class HeldClock final : public Clock {
+public:
+    explicit HeldClock(std::uint64_t frame) : frame_(frame) {}
+    std::uint64_t NowNs() override { return clock_.NowNs(); }
+    void PortReadTakesTime() override { clock_.PortReadTakesTime(); }
+    void SleepUntilNs(std::uint64_t ns) override {
+        if (ns >= FrameStartNs(frame_ + 1)) {
+            TheMonitor().Refresh(clock_.NowNs());
+            cf_web_held(static_cast<double>(frame_));
+            for (;;) cf_web_wait(1e9);
+        }
+        const bool nextFrame = FrameOf(ns) != FrameOf(clock_.NowNs());
+        clock_.SleepUntilNs(ns);
+        if (nextFrame) cf_web_wait(0);
+    }
+
+private:
+    std::uint64_t frame_;
+    VirtualClock clock_;
+};
+
+// A line without its newline waits in the runtime's terminal until the
+// runtime shuts down, after the page could still show it: pushed out now.
+EM_JS(void, cf_web_flush_output, (), {
+    const stream = FS.getStream(1);
+    if (stream && stream.tty && stream.tty.ops.flush) stream.tty.ops.flush(stream.tty);
+});
+
+// What the program printed after it gave the display back shows on the
+// text screen; and the screen is brought up to date as the program ends.
+void ShowTheEnd() {
+    std::fflush(stdout);
+    cf_web_flush_output();
+    TheMonitor().Refresh(MonitorNowNs());
+    cf_web_ending();
+}
+
+class PageEnd final : public ProcessEnd {
+public:
+    [[noreturn]] void Exit(int status) override {
+        ShowTheEnd();
+        std::exit(status);
+    }
+    void Interrupt() override { std::exit(130); }
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeWebBackend() {
+    // The files a program makes are the page's to read back and offer
+    // (emscripten starts with a mask that leaves them unreadable).
+    ::umask(022);
+    cf_web_listen();
+    cf_web_exit_when_main_returns();
+    std::atexit(ShowTheEnd);  // also for the ends that go straight to exit()
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
+    Backend::Parts parts;
+    parts.text = std::make_unique<CanvasText>();
+    parts.pictures.push_back(std::make_unique<CanvasPicture>());
+    parts.keys.push_back(std::make_unique<PageKeySource>());
+    // A poll between frames of a busy program gives nothing away; polls in a
+    // row with nothing else between wait longer each time (a key still ends
+    // the wait at once).
+    parts.keyboard.idleWaitMs = 0;
+    parts.keyboard.idleWaitLimitMs = 1000;
+    parts.keyboard.waitWithoutDescriptors = [](int timeoutMs) { WaitUntil(NowMs() + timeoutMs, true); };
+    parts.speaker = std::make_unique<WebAudioSpeaker>();
+    if (const double hold = cf_web_hold_frame(); hold >= 0) {
+        parts.clock = std::make_unique<HeldClock>(static_cast<std::uint64_t>(hold));
+    } else {
+        parts.clock = std::make_unique<PageClock>();
+    }
+    parts.end = std::make_unique<PageEnd>();
+    return std::make_unique<Backend>(std::move(parts));
+}
+
+}  // namespace pc_detail
