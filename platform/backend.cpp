@@ -1,10 +1,17 @@
 #include "platform/backend.h"
 
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/process_end.h"
+#include "platform/teletype.h"
+#include "platform/unique_fd.h"
 #include "platform/vga.h"
 
 namespace pc_detail {
@@ -37,6 +44,15 @@ void EndAtExit() {
     if (Slot()) EndProgram();
 }
 
+// Whether the user's locale (not the program's, which may be "C") writes UTF-8.
+bool LocaleIsUtf8() {
+    const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) return false;
+    const bool utf8 = std::string_view(::nl_langinfo_l(CODESET, user)) == "UTF-8";
+    ::freelocale(user);
+    return utf8;
+}
+
 template <typename T, typename Make>
 std::unique_ptr<T> OrElse(std::unique_ptr<T> part, Make make) {
     return part ? std::move(part) : make();
@@ -54,6 +70,7 @@ Backend::Backend(Parts parts)
       equipmentWord_(parts.equipmentWord),
       headless_(std::move(parts.headless)),
       takesStandardOutput_(parts.takesStandardOutput),
+      leavesScreenOnStandardOutput_(parts.leavesScreenOnStandardOutput),
       continuesSeen_(ContinuesAfterStop()) {}
 
 Backend::~Backend() {
@@ -171,6 +188,11 @@ void Backend::EndProgram(const ConsoleView& left) {
     shownOn_.reset();
     textDisplay_->End(textShown ? &left : nullptr);
     text_ = TextHold::kEnded;
+    if (textShown && leavesScreenOnStandardOutput_ && ::isatty(STDOUT_FILENO) == 1) {
+        const auto lines = ScreenAsLines(left.text, left.codePage, LocaleIsUtf8());
+        std::fflush(stdout);
+        WriteAll(STDOUT_FILENO, lines.data(), lines.size());
+    }
 }
 
 void InstallBackend(std::unique_ptr<Backend> backend) {

@@ -45,6 +45,10 @@ public:
         // Whether standard output, where it is a terminal, goes onto the
         // text screen while it shows, as DOS's console output did.
         bool takesStandardOutput = false;
+        // The text display cannot leave its screen in view at the end (a
+        // window closes): where standard output is a terminal, what the
+        // program left there is written onto it instead.
+        bool leavesScreenOnStandardOutput = false;
     };
 
     // What the platform holds of the text display.
@@ -109,6 +113,7 @@ private:
     std::uint16_t equipmentWord_;
     std::shared_ptr<HeadlessTwin> headless_;
     bool takesStandardOutput_;
+    bool leavesScreenOnStandardOutput_;
 
     TextHold text_ = TextHold::kFree;
     PictureHold picture_ = PictureHold::kNone;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/teletype.h"
@@ -82,8 +83,9 @@ public:
         file_ = std::move(file);
     }
 
-    // What was written since, onto the screen.
-    void MoveOnto(PcState& s) {
+    // What was written since, onto the screen; a copy kept where a picture
+    // covers the screen (overPicture), for the end.
+    void MoveOnto(PcState& s, bool overPicture = false) {
         if (!saved_.Valid()) return;
         std::fflush(stdout);
         struct stat status {};
@@ -92,12 +94,18 @@ public:
         const ssize_t got = ::pread(file_.Get(), written.data(), written.size(), 0);
         if (::ftruncate(file_.Get(), 0) != 0 || got <= 0) return;
         written.resize(static_cast<std::size_t>(got));
+        if (overPicture) Keep(written);
         Teletype::Cursor cursor{s.cursorColumn, s.cursorRow};
         teletype_.Write(s.text, cursor, s.codePage, written);
         s.cursorColumn = cursor.column;
         s.cursorRow = cursor.row;
         s.consoleCursor = {static_cast<std::uint8_t>(cursor.column + 1), static_cast<std::uint8_t>(cursor.row + 1)};
     }
+
+    // What was written while a picture covered the screen since it came,
+    // taken; on the PC it showed over the picture, and stayed at the end.
+    std::string TakeShownOverPicture() { return std::exchange(shownOverPicture_, std::string()); }
+    void ForgetShownOverPicture() { shownOverPicture_.clear(); }
 
     // Standard output goes where it went before.
     void Stop() {
@@ -109,10 +117,21 @@ public:
     }
 
 private:
+    // The last of it only: a program that prints for ever in mode 19 takes
+    // no more memory for it.
+    void Keep(std::string_view written) {
+        constexpr std::size_t kKeptLimit = 64 * 1024;
+        shownOverPicture_.append(written);
+        if (shownOverPicture_.size() > kKeptLimit) shownOverPicture_.erase(0, shownOverPicture_.size() - kKeptLimit);
+    }
+
     UniqueFd saved_;
     UniqueFd file_;
     Teletype teletype_;
+    std::string shownOverPicture_;
 };
+
+bool PictureCoversScreen() { return ActiveBackend().Picture() == Backend::PictureHold::kOver; }
 
 StandardOutputOnScreen& Output() {
     static StandardOutputOnScreen output;
@@ -138,7 +157,7 @@ void TakeScreen() {
 void Sync() {
     auto& s = State();
     auto& backend = ActiveBackend();
-    Output().MoveOnto(s);
+    Output().MoveOnto(s, PictureCoversScreen());
     if (backend.Text() != Backend::TextHold::kScreen && backend.Text() != Backend::TextHold::kEnded &&
         s.text != s.textAtRelease) {
         TakeScreen();
@@ -157,7 +176,7 @@ void ShowAtPortRead() {
     const std::uint64_t now = backend.Time().NowNs();
     if (now - lastNs < kFrameNs && now >= lastNs) return;
     lastNs = now;
-    Output().MoveOnto(State());
+    Output().MoveOnto(State(), PictureCoversScreen());
     backend.Present(CurrentView());
 }
 
@@ -165,7 +184,7 @@ void GiveDisplayBack(bool retakenWhenDrawn) {
     auto& s = State();
     auto& backend = ActiveBackend();
     if (backend.Text() != Backend::TextHold::kScreen && backend.Text() != Backend::TextHold::kKeys) return;
-    Output().MoveOnto(s);
+    Output().MoveOnto(s, PictureCoversScreen());
     backend.Present(CurrentView());
     Output().Stop();
     backend.Release(retakenWhenDrawn);
@@ -205,13 +224,24 @@ void ShowPicture() {
     backend.End().Exit(1);
 }
 
-void HidePicture() { ActiveBackend().HidePicture(); }
+void HidePicture() {
+    ActiveBackend().HidePicture();
+    Output().ForgetShownOverPicture();
+}
 
 void EndProgram() {
     auto& backend = ActiveBackend();
-    Output().MoveOnto(State());
+    const bool overPicture = PictureCoversScreen();
+    Output().MoveOnto(State(), overPicture);
+    // The picture cannot stay, but what the program printed over it (its
+    // last words, an error) does, above the prompt.
+    std::string shown = overPicture ? Output().TakeShownOverPicture() : std::string();
     Output().Stop();
     backend.EndProgram(CurrentView());
+    if (shown.empty()) return;
+    if (shown.back() != '\n') shown += '\n';
+    std::fflush(stdout);
+    WriteAll(STDOUT_FILENO, shown.data(), shown.size());
 }
 
 void SetEquipmentWord(std::uint16_t word) { State().equipmentWord = word; }

@@ -109,6 +109,7 @@ std::unique_ptr<pc_detail::Backend> MakeWindowBackend() {
     parts.clock = pc_detail::MakeRealClock();
     parts.end = pc_detail::MakeRealProcessEnd();
     parts.takesStandardOutput = true;
+    parts.leavesScreenOnStandardOutput = true;
     return std::make_unique<pc_detail::Backend>(std::move(parts));
 }
 

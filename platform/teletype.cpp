@@ -96,8 +96,16 @@ void Teletype::Write(std::span<std::uint8_t, PC_TEXT_MEMORY_SIZE> text, Cursor& 
             continue;
         }
         if (at + length > input.size()) {
-            partial_ = input.substr(at);
-            return;
+            // Held for the next write only while what follows can still
+            // finish it: a code page's own byte before a newline is not.
+            const auto rest = std::string_view(input).substr(at + 1);
+            if (std::all_of(rest.begin(), rest.end(), [](char next) { return (next & 0xC0) == 0x80; })) {
+                partial_ = input.substr(at);
+                return;
+            }
+            Put(text, cursor, byte);
+            ++at;
+            continue;
         }
         const auto glyph = Decode(std::string_view(input).substr(at, length));
         if (!glyph) {
@@ -108,6 +116,43 @@ void Teletype::Write(std::span<std::uint8_t, PC_TEXT_MEMORY_SIZE> text, Cursor& 
         Put(text, cursor, PcByteOf(codePage, *glyph).value_or('?'));
         at += length;
     }
+}
+
+std::string ScreenAsLines(std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> text, PcCodePageId codePage,
+                          bool utf8) {
+    constexpr auto kWidth = static_cast<std::size_t>(kColumns);
+    std::string out;
+    std::size_t blankRows = 0;
+    for (std::size_t row = 0; row < static_cast<std::size_t>(kRows); ++row) {
+        std::string line;
+        std::size_t kept = 0;  // the line's length up to its last glyph
+        for (std::size_t column = 0; column < kWidth; ++column) {
+            const std::uint8_t byte = text[(row * kWidth + column) * 2];
+            const char32_t glyph = PcGlyphOf(codePage, byte);
+            if (glyph == U'\0' || glyph == U' ') {
+                line += ' ';
+                continue;
+            }
+            if (glyph < 0x80) {
+                line += static_cast<char>(glyph);
+            } else if (utf8) {
+                PcAppendUtf8(line, glyph);
+            } else {
+                line += '?';
+            }
+            kept = line.size();
+        }
+        line.resize(kept);
+        if (line.empty()) {
+            ++blankRows;
+            continue;
+        }
+        // Blank rows between are kept; those at the foot are not.
+        for (; blankRows > 0; --blankRows) out += "\r\n";
+        out += line;
+        out += "\r\n";
+    }
+    return out;
 }
 
 }  // namespace pc_detail

@@ -32,4 +32,11 @@ private:
     std::string partial_;
 };
 
+// The text screen as a terminal shows text: its rows down to the last one
+// with something on it, each to its last glyph, ended by CR LF; glyphs past
+// ASCII in UTF-8, or '?' where the terminal's encoding is not UTF-8. What a
+// program left on its screen, kept in the terminal at its end.
+std::string ScreenAsLines(std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> text, PcCodePageId codePage,
+                          bool utf8);
+
 }  // namespace pc_detail

@@ -12,6 +12,7 @@
 #include "platform/terminal/input.h"
 #include "platform/terminal/picture.h"
 #include "platform/terminal/session.h"
+#include "platform/teletype.h"
 
 namespace pc_detail {
 
@@ -20,45 +21,6 @@ namespace {
 // An idle program's polls wait up to this long; a key or a resize ends the
 // wait at once.
 constexpr int kIdlePollLimitMs = 250;
-
-// The rows of the text screen down to the last one with something on it,
-// as the terminal shows text: what the program leaves on its screen.
-std::string ScreenAsLines(const ConsoleView& view, bool utf8) {
-    constexpr std::size_t kColumns = 80;
-    constexpr std::size_t kRows = 25;
-    std::string out;
-    std::size_t blankRows = 0;
-    for (std::size_t row = 0; row < kRows; ++row) {
-        std::string line;
-        std::size_t kept = 0;  // the line's length up to its last glyph
-        for (std::size_t column = 0; column < kColumns; ++column) {
-            const std::uint8_t byte = view.text[(row * kColumns + column) * 2];
-            const char32_t glyph = PcGlyphOf(view.codePage, byte);
-            if (glyph == U'\0' || glyph == U' ') {
-                line += ' ';
-                continue;
-            }
-            if (glyph < 0x80) {
-                line += static_cast<char>(glyph);
-            } else if (utf8) {
-                PcAppendUtf8(line, glyph);
-            } else {
-                line += '?';
-            }
-            kept = line.size();
-        }
-        line.resize(kept);
-        if (line.empty()) {
-            ++blankRows;
-            continue;
-        }
-        // Blank rows between are kept; those at the foot are not.
-        for (; blankRows > 0; --blankRows) out += "\r\n";
-        out += line;
-        out += "\r\n";
-    }
-    return out;
-}
 
 // The terminal's text display, with what the composition asks of the
 // session itself: the keys alone, the screen covered, the end.
@@ -75,7 +37,7 @@ public:
     void Release() override { display_->Release(); }
     void End(const ConsoleView* left) override {
         const bool utf8 = session_->Encoding() == TerminalEncoding::kUtf8 || session_->Utf8KeysSeen();
-        session_->ShutDown(left ? ScreenAsLines(*left, utf8) : std::string());
+        session_->ShutDown(left ? ScreenAsLines(left->text, left->codePage, utf8) : std::string());
     }
     void ClearReleasedConsole() override { display_->ClearReleasedConsole(); }
 

@@ -10,11 +10,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/ansi/picture_encoders.h"
@@ -73,6 +75,28 @@ std::atomic<int> g_emergencyFd{-1};
 // sixel's screen), for the handler: set before the picture's thread starts.
 std::array<char, 64> g_leaveBytes{};
 std::atomic<std::size_t> g_leaveSize{0};
+// The picture hid the cursor: an end or stop shows it again, also where the
+// terminal's own entry has no way to (vt100).
+std::atomic<bool> g_cursorHidden{false};
+
+// Writes from the handler on the picture's non-blocking descriptor: a
+// terminal that is behind (its buffer full, the usual case mid-frame) is
+// waited for a while, not skipped, or the restore after would land inside
+// the cut-off frame. Only async-signal-safe calls.
+void WriteWaiting(int fd, std::string_view bytes) {
+    constexpr int kWaitMs = 2000;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+        struct pollfd out {fd, POLLOUT, 0};
+        if (::poll(&out, 1, kWaitMs) <= 0) return;
+    }
+}
 
 void FreezePicture() {
     g_frozen.store(true);
@@ -80,8 +104,11 @@ void FreezePicture() {
     for (int spins = 0; g_writing.load() && spins < 1'000'000; ++spins) {
     }
     const int fd = g_emergencyFd.load();
-    if (g_midFrame.load() && fd >= 0) WriteAll(fd, kCutOff.data(), kCutOff.size());
-    if (fd >= 0) WriteAll(fd, g_leaveBytes.data(), g_leaveSize.load());
+    const int savedErrno = errno;
+    if (g_midFrame.load() && fd >= 0) WriteWaiting(fd, kCutOff);
+    if (fd >= 0) WriteWaiting(fd, std::string_view(g_leaveBytes.data(), g_leaveSize.load()));
+    if (g_cursorHidden.load() && fd >= 0) WriteWaiting(fd, kPause);
+    errno = savedErrno;
 }
 
 // Continued after a stop: the thread draws the picture whole (it sees the
@@ -137,6 +164,7 @@ public:
         Stop();
         Write(encoder_->Leave());
         Write(kLeave);
+        g_cursorHidden.store(false);
     }
 
     void Pause() override {
@@ -144,6 +172,7 @@ public:
         Stop();
         Write(encoder_->Leave());
         Write(kPause);
+        g_cursorHidden.store(false);
     }
 
     bool CoversText() const override { return true; }
@@ -162,6 +191,7 @@ private:
         Forget();
         continuesSeen_ = ContinuesAfterStop();
         g_frozen.store(false);
+        g_cursorHidden.store(true);
         stop_ = false;
         // The thread takes none of the signals that end the program: their
         // handler runs on another thread, and finds this one's write over.

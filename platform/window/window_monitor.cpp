@@ -23,6 +23,9 @@ public:
         if (!monitor_->Open(whyNot)) NoWindow("text screen", whyNot);
     }
 
+    // The keys come from the window: it opens for a key read too.
+    void AcquireKeys() override { Acquire(); }
+
     // The window takes the text screen from the frames the platform
     // publishes at the program's calls, as it takes the picture.
     void Present(const ConsoleView&) override {}

@@ -110,6 +110,39 @@ no_size)
     fail "the message without a size: $(cat "$work/err")"
   ;;
 
+error_in_picture)
+  # An error printed in mode 19 by a program that ends in it: the picture
+  # goes, the error stays above the prompt.
+  start_shell
+  run "clear; CF_PICTURE=terminal $probe error; echo status=\$?"
+  wait_for "the probe's end" pane_has_line "status=1"
+  flag_is alternate_on 0 || fail "the terminal not given back"
+  got=$(pane | grep -v '^$' | tail -3 | head -2)
+  [[ $got == $'Error: no room for sprite 7\nstatus=1' ]] || fail "the error above the prompt: $got"
+  ;;
+
+picture_end_plain)
+  # A terminal whose entry cannot show the cursor again (vt100): the
+  # picture hid it, so an end by a signal shows it again all the same.
+  start_shell
+  picture_shown() { pane | grep -qF "▀"; }
+  for ending in INT TERM HUP; do
+    rm -f "$work/pid"
+    run "clear; sh -c 'echo \$\$ >$work/pid; exec env TERM=vt100 CF_PICTURE=terminal $probe retrace'"
+    wait_for "the picture before SIG$ending" picture_shown
+    if [[ $ending == INT ]]; then
+      tm send-keys C-c
+    else
+      kill -"$ending" "$(cat "$work/pid")" || fail "no probe to end by SIG$ending"
+    fi
+    probe_gone() { ! kill -0 "$(cat "$work/pid")" 2>/dev/null; }
+    wait_for "the probe ended by SIG$ending" probe_gone
+    run "echo ENDED-BY-$ending"
+    wait_for "the shell after SIG$ending" pane_has_line "ENDED-BY-$ending"
+    flag_is cursor_flag 1 || fail "the cursor left hidden after SIG$ending"
+  done
+  ;;
+
 *)
   fail "no such scenario"
   ;;

@@ -6,7 +6,10 @@
 //                            still taken
 //   handover_probe retrace   shows a picture in mode 19 and waits for the
 //                            retrace for ever, never looking for a key
+//   handover_probe error     shows a picture in mode 19, prints an error
+//                            with printf and exits with status 1 in it
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/pc.h"
@@ -52,16 +55,26 @@ int Retrace() {
     for (;;) WaitRetrace();
 }
 
+int ErrorInPicture() {
+    PcBiosSetMode(PC_MODE_PICTURE);
+    DrawBands();
+    for (int frame = 0; frame < 5; ++frame) WaitRetrace();
+    std::printf("Error: no room for sprite %d\n", 7);
+    for (int frame = 0; frame < 5; ++frame) WaitRetrace();
+    std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("usage: handover_probe goodbye|retrace\n", stderr);
+        std::fputs("usage: handover_probe goodbye|retrace|error\n", stderr);
         return 2;
     }
     PcStart();
     if (std::strcmp(argv[1], "goodbye") == 0) return Goodbye();
     if (std::strcmp(argv[1], "retrace") == 0) return Retrace();
+    if (std::strcmp(argv[1], "error") == 0) return ErrorInPicture();
     std::fprintf(stderr, "handover_probe: no such way: %s\n", argv[1]);
     return 2;
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,7 @@ const WriteCase kWrites[] = {
     {"UTF-8 becomes the code page's byte", 0, 0, "\xc3\xa9", 0, 0, "\x82" "a", 1, 0},
     {"a character the code page lacks is '?'", 0, 0, "\xe2\x82\xac", 0, 0, "?a", 1, 0},
     {"a byte that is no UTF-8 goes in as it is", 0, 0, "\x82z", 0, 0, "\x82za", 2, 0},
+    {"a code page byte near the end is not held back", 0, 0, "Gru\xe1\n", 0, 0, "Gru\xe1" "a", 0, 1},
 };
 
 class TeletypeWrite : public ::testing::TestWithParam<WriteCase> {};
@@ -125,5 +128,47 @@ TEST(Teletype, ACursorOffTheScreenStartsAtItsEdge) {
     EXPECT_EQ(cursor.column, 0);
     EXPECT_EQ(cursor.row, 24);
 }
+
+// The screen as lines for a terminal: rows written into a blank screen.
+struct LinesCase {
+    const char* what;
+    std::vector<std::pair<int, std::string>> rows;  // row, bytes from column 0
+    bool utf8;
+    std::string expected;
+};
+
+const LinesCase kLines[] = {
+    {"a blank screen leaves nothing", {}, true, ""},
+    {"blanks after the last glyph go", {{0, "Bye   "}}, true, "Bye\r\n"},
+    {"blank rows between stay, those at the foot go", {{0, "one"}, {3, "four"}}, true, "one\r\n\r\n\r\nfour\r\n"},
+    {"blanks before a glyph stay", {{1, "  in"}}, true, "\r\n  in\r\n"},
+    {"a code page glyph in UTF-8", {{0, "Caf\x82"}}, true, "Caf\xc3\xa9\r\n"},
+    {"a code page glyph is '?' without UTF-8", {{0, "Caf\x82"}}, false, "Caf?\r\n"},
+};
+
+class ScreenLines : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(ScreenLines, AreWhatTheTerminalKeeps) {
+    const auto& c = GetParam();
+    Text text{};
+    for (std::size_t cell = 0; cell < text.size(); cell += 2) {
+        text[cell] = ' ';
+        text[cell + 1] = 0x07;
+    }
+    for (const auto& [row, bytes] : c.rows) {
+        for (std::size_t column = 0; column < bytes.size(); ++column) {
+            text[(static_cast<std::size_t>(row) * 80 + column) * 2] = static_cast<std::uint8_t>(bytes[column]);
+        }
+    }
+    EXPECT_EQ(pc_detail::ScreenAsLines(text, PcCodePageId::k437, c.utf8), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenLines, ::testing::ValuesIn(kLines), [](const auto& param) {
+    std::string name;
+    for (const char* c = param.param.what; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    }
+    return name;
+});
 
 }  // namespace
