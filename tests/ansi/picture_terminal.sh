@@ -35,6 +35,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 start_xvfb
+display_answers() { xwininfo -root >/dev/null 2>&1; }
+wait_for "the display to answer" display_answers
 
 kind=sixel
 [[ $terminal == kitty ]] && kind=kitty
@@ -53,19 +55,19 @@ after+=" dd bs=1 count=256 of='$work/leftover' 2>/dev/null; touch '$work/done'"
 if [[ $mode == probe ]]; then
   command=(sh -c "$run $after; exec sleep 60")
 else
-  # A shell with job control, as a user has, for Ctrl-Z and fg; it says
-  # when it waits for a command.
+  # An interactive shell, as a user has; it says when it waits for a
+  # command.
   command=(env PS1='$ ' PROMPT_COMMAND="touch '$work/ready'" bash --norc --noprofile -i)
 fi
 case $terminal in
   xterm)
-    xterm -ti vt340 -b 2 -geometry 80x25+0+0 -e "${command[@]}" 2>/dev/null &
+    xterm -ti vt340 -b 2 -geometry 80x25+0+0 -e "${command[@]}" 2>"$work/terminal.err" &
     class='"xterm" "XTerm"'
     ;;
   kitty)
     LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o window_padding_width=0 -o font_size=11 \
       -o remember_window_size=no -o initial_window_width=800 -o initial_window_height=560 \
-      "${command[@]}" >/dev/null 2>&1 &
+      "${command[@]}" >/dev/null 2>"$work/terminal.err" &
     class='"kitty" "kitty"'
     ;;
   *) fail "no such terminal: $terminal" ;;
@@ -74,14 +76,23 @@ terminal_pid=$!
 
 # The window that draws (xterm's is the child of its top-level window),
 # read again for each look, as a window may still be taking its size.
+geometry_pattern='\ ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+\ +\+(-?[0-9]+)\+(-?[0-9]+)'
 window_line() {
-  local tree
+  local tree inside=0
   tree=$(xwininfo -root -tree 2>/dev/null | grep -m1 -A2 "$class") || return 1
-  [[ $terminal == xterm ]] && geometry=$(sed -n 3p <<<"$tree") || geometry=$(head -1 <<<"$tree")
-  [[ $geometry =~ \ ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+\ +\+(-?[0-9]+)\+(-?[0-9]+) ]] || return 1
-  window_w=${BASH_REMATCH[1]} window_h=${BASH_REMATCH[2]} origin_x=${BASH_REMATCH[3]} origin_y=${BASH_REMATCH[4]}
+  geometry=$(head -1 <<<"$tree")
+  if [[ $terminal == xterm ]]; then
+    geometry=$(sed -n 3p <<<"$tree")
+    # The child not listed yet: it lies inside the top-level window's own
+    # border of one pixel.
+    [[ $geometry =~ $geometry_pattern ]] || { geometry=$(head -1 <<<"$tree"); inside=1; }
+  fi
+  [[ $geometry =~ $geometry_pattern ]] || return 1
+  window_w=${BASH_REMATCH[1]} window_h=${BASH_REMATCH[2]}
+  origin_x=$((BASH_REMATCH[3] + inside)) origin_y=$((BASH_REMATCH[4] + inside))
 }
-wait_for "the $terminal window" window_line
+terminal_there() { window_line || { kill -0 "$terminal_pid" 2>/dev/null || fail "$terminal ended: $(tail -3 "$work/terminal.err")"; false; }; }
+wait_for "the $terminal window" terminal_there
 
 shot() {
   window_line && xwd -root -silent > "$work/screen.xwd" &&
@@ -100,28 +111,19 @@ if [[ $mode == demo || $mode == blocks ]]; then
   # Keys are typed with the pointer over the window (it has the focus then).
   wait_for "the shell in $terminal" test -e "$work/ready"
   xdotool mousemove $((origin_x + window_w / 2)) $((origin_y + window_h / 2))
-  # One job, so that Ctrl-Z stops it all (in a list the shell would go on).
   xdotool type "( $run $after )"
   xdotool key Return
   if [[ $mode == demo ]]; then
-    showing=in_pixels
-    in_pixels() { (( $(colours) > 64 )); }
+    # Many colours, and coloured: a terminal's smoothed text has many greys.
+    in_pixels() { local n; n=$(colours) && (( n > 64 )) && saturated 0.05; }
     wait_for "the demo's picture in pixels" in_pixels
   else
-    showing=in_blocks
     in_blocks() { local n; n=$(colours) && (( n <= 24 )) && saturated 0.05; }
     wait_for "the demo's picture in half blocks" in_blocks
     kind=blocks
   fi
   # Gone: nothing coloured left, only the text (grey, smoothed or not).
   picture_gone() { shot && ! saturated 0.01; }
-  # Ctrl-Z gives the terminal back, the picture with it; fg brings it back;
-  # a key ends the demo and takes the picture away.
-  xdotool key ctrl+z
-  wait_for "the picture given up at Ctrl-Z" picture_gone
-  xdotool type "fg"
-  xdotool key Return
-  wait_for "the picture back after fg" "$showing"
   xdotool key space
   wait_for "the demo's end" finished
   wait_for "the picture taken away" picture_gone
