@@ -28,8 +28,8 @@
 
 namespace {
 
-using pc_detail::PictureWriter;
-using pc_detail::TerminalColours;
+using pc_ansi::PictureWriter;
+using pc_ansi::TerminalColours;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
                 "chafa, once");
     PixelFigures kittyWhole;
     for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}}) {
-        pc_detail::KittyPictureWriter writer;
+        pc_ansi::KittyPictureWriter writer;
         const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
         const PixelFigures f = measure(size + "-kitty", [&](const Picture& picture, const Dac& palette) {
             return writer.Frame(View(picture), palette, columns, rows, 8, 16);
@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
     // terminals; chafa given the same picture already at the image's size.
     PixelFigures sixelOne;
     for (const auto& [columns, rows] : {std::pair{32, 13}, std::pair{80, 25}, std::pair{200, 60}}) {
-        pc_detail::SixelPictureWriter writer;
+        pc_ansi::SixelPictureWriter writer;
         const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
         const PixelFigures f = measure(size + "-sixel", [&](const Picture& picture, const Dac& palette) {
             return writer.Frame(View(picture), palette, columns, rows, 10, 20);

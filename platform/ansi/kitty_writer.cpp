@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace pc_detail {
+namespace pc_ansi {
 
 namespace {
 
@@ -302,4 +302,4 @@ std::string KittyPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_S
     return out;
 }
 
-}  // namespace pc_detail
+}  // namespace pc_ansi

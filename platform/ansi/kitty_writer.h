@@ -19,7 +19,7 @@
 
 #include "platform/pc.h"
 
-namespace pc_detail {
+namespace pc_ansi {
 
 // Where the image lands: a box of whole cells, the largest whose pixels are
 // nearest 4:3, centred. The cell size in pixels (0: not known, taken as 10 by
@@ -85,4 +85,4 @@ private:
     std::vector<PictureRect> sent_;
 };
 
-}  // namespace pc_detail
+}  // namespace pc_ansi

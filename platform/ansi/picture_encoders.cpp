@@ -3,7 +3,7 @@
 #include "platform/ansi/kitty_writer.h"
 #include "platform/ansi/sixel_writer.h"
 
-namespace pc_detail {
+namespace pc_ansi {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::unique_ptr<PictureEncoder> MakePictureEncoder(PictureKind kind, TerminalCol
     return std::make_unique<BlocksEncoder>(colours);
 }
 
-}  // namespace pc_detail
+}  // namespace pc_ansi

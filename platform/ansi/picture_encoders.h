@@ -12,7 +12,7 @@
 #include "platform/ansi/terminal_replies.h"
 #include "platform/pc.h"
 
-namespace pc_detail {
+namespace pc_ansi {
 
 class PictureEncoder {
 public:
@@ -32,4 +32,4 @@ public:
 
 std::unique_ptr<PictureEncoder> MakePictureEncoder(PictureKind kind, TerminalColours colours);
 
-}  // namespace pc_detail
+}  // namespace pc_ansi

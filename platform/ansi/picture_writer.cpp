@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-namespace pc_detail {
+namespace pc_ansi {
 
 namespace {
 
@@ -567,4 +567,4 @@ std::string PictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE> 
     return out;
 }
 
-}  // namespace pc_detail
+}  // namespace pc_ansi

@@ -42,7 +42,7 @@
 
 #include "platform/pc.h"
 
-namespace pc_detail {
+namespace pc_ansi {
 
 // The colours a terminal takes; the caller decides from terminfo and COLORTERM.
 enum class TerminalColours {
@@ -148,4 +148,4 @@ private:
     bool mapValid_ = false;
 };
 
-}  // namespace pc_detail
+}  // namespace pc_ansi

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace pc_detail {
+namespace pc_ansi {
 
 namespace {
 
@@ -282,4 +282,4 @@ void SixelPictureWriter::AppendImage(std::string& out, std::span<const std::uint
     out += "\x1b\\";
 }
 
-}  // namespace pc_detail
+}  // namespace pc_ansi

@@ -23,7 +23,7 @@
 
 #include "platform/pc.h"
 
-namespace pc_detail {
+namespace pc_ansi {
 
 // Whether a reply to the primary device attributes request (ESC [ c), such as
 // "ESC [ ? 62 ; 4 ; 22 c", names sixel graphics (4) among the attributes
@@ -80,4 +80,4 @@ private:
     std::vector<int> lastColumn_;
 };
 
-}  // namespace pc_detail
+}  // namespace pc_ansi

@@ -6,7 +6,7 @@
 
 #include "platform/ansi/sixel_writer.h"
 
-namespace pc_detail {
+namespace pc_ansi {
 
 namespace {
 
@@ -141,4 +141,4 @@ CellPixels CellPixelsOf(int columns, int rows, int xPixels, int yPixels, const T
     return {};
 }
 
-}  // namespace pc_detail
+}  // namespace pc_ansi

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc_detail {
+namespace pc_ansi {
 
 // The image number of the kitty query, answered only by its own reply.
 inline constexpr std::uint32_t kKittyQueryId = 1'900'320;
@@ -66,4 +66,4 @@ struct CellPixels {
 };
 CellPixels CellPixelsOf(int columns, int rows, int xPixels, int yPixels, const TerminalAnswers& answers);
 
-}  // namespace pc_detail
+}  // namespace pc_ansi

@@ -16,6 +16,8 @@
 
 namespace pc_detail {
 
+using pc_ansi::PictureKind;
+
 namespace {
 
 // An idle program's polls wait up to this long; a key or a resize ends the

@@ -27,6 +27,12 @@
 #include "platform/vga.h"
 
 namespace pc_detail {
+
+using pc_ansi::PictureEncoder;
+using pc_ansi::MakePictureEncoder;
+using pc_ansi::TerminalAnswers;
+using pc_ansi::PictureKind;
+using pc_ansi::CellPixels;
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -23,6 +23,6 @@ namespace pc_detail {
 // (asked once, at the first mode 19, for all), unless forced; half blocks
 // show on any terminal.
 std::unique_ptr<PictureDisplay> MakeTerminalPicture(std::function<int()> ttyFd,
-                                                    PictureKind kind = PictureKind::kBlocks, bool forced = false);
+                                                    pc_ansi::PictureKind kind = pc_ansi::PictureKind::kBlocks, bool forced = false);
 
 }  // namespace pc_detail

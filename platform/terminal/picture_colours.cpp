@@ -17,6 +17,14 @@
 
 namespace pc_detail {
 
+using pc_ansi::TerminalColours;
+using pc_ansi::ChooseTerminalColours;
+using pc_ansi::CapabilityQuery;
+using pc_ansi::TerminalAnswers;
+using pc_ansi::TerminalReplyReader;
+using pc_ansi::CellPixels;
+using pc_ansi::CellPixelsOf;
+
 TerminalColours ColoursOfThisTerminal() {
     const char* colorterm = std::getenv("COLORTERM");
     const char* type = std::getenv("TERM");

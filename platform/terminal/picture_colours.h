@@ -12,10 +12,10 @@ namespace pc_detail {
 
 // From COLORTERM and terminfo; 16 colours where neither says more. Whatever
 // terminal entry is in use (curses') is left as it was.
-TerminalColours ColoursOfThisTerminal();
+pc_ansi::TerminalColours ColoursOfThisTerminal();
 
 struct TerminalAsked {
-    TerminalAnswers answers;
+    pc_ansi::TerminalAnswers answers;
     bool whole = false;  // the answer came whole before the deadline
     std::string other;   // bytes read that were no reply: keys typed meanwhile
 };
@@ -27,6 +27,6 @@ struct TerminalAsked {
 TerminalAsked AskTerminal(int fd, std::chrono::milliseconds limit);
 
 // The cell size in pixels: the tty's own figures, else the answers.
-CellPixels CellPixelsOfTty(int fd, const TerminalAnswers& answers);
+pc_ansi::CellPixels CellPixelsOfTty(int fd, const pc_ansi::TerminalAnswers& answers);
 
 }  // namespace pc_detail

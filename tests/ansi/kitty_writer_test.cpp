@@ -21,10 +21,10 @@ using ansi_test::kHeight;
 using ansi_test::kWidth;
 using ansi_test::PlasmaScene;
 using ansi_test::Scene;
-using pc_detail::KittyLayout;
-using pc_detail::KittyPictureWriter;
-using pc_detail::LayoutKitty;
-using pc_detail::PictureRect;
+using pc_ansi::KittyLayout;
+using pc_ansi::KittyPictureWriter;
+using pc_ansi::LayoutKitty;
+using pc_ansi::PictureRect;
 
 using Rgb = std::array<std::uint8_t, 3>;
 
@@ -210,7 +210,7 @@ private:
     void Run(std::map<std::string, std::string>& keys, const std::string& data) {
         const std::string action = keys["a"];
         if (action == "d") {
-            if (keys["d"] != "I" || keys["i"] != std::to_string(pc_detail::kKittyImageId)) Error("a delete of something else");
+            if (keys["d"] != "I" || keys["i"] != std::to_string(pc_ansi::kKittyImageId)) Error("a delete of something else");
             image_ = {};
             return;
         }
@@ -309,7 +309,7 @@ TEST(KittyLayout, LargestBoxOfWholeCellsNearestFourToThree) {
 TEST(KittyBase64, AsTheStandardHasIt) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string_view("\xff\xfe\x00", 3), "//4A"}};
-    for (const auto& [plain, coded] : cases) EXPECT_EQ(pc_detail::Base64(std::string(plain.data(), plain.size())), coded);
+    for (const auto& [plain, coded] : cases) EXPECT_EQ(pc_ansi::Base64(std::string(plain.data(), plain.size())), coded);
 }
 
 TEST(KittyWriter, FirstFrameIsThePictureExactlyThenAStillPictureSendsNothing) {
@@ -389,7 +389,7 @@ TEST(KittyWriter, ChangedRectanglesHoldEveryChangeAndNoMoreThanTheirTiles) {
                 for (int xx = x; xx < std::min(kWidth, x + w); ++xx) changed[static_cast<std::size_t>(yy * kWidth + xx)] = 1;
             }
         }
-        const auto rects = pc_detail::ChangedRectangles(std::span<const std::uint8_t, PC_PICTURE_SIZE>(changed));
+        const auto rects = pc_ansi::ChangedRectangles(std::span<const std::uint8_t, PC_PICTURE_SIZE>(changed));
         EXPECT_LE(rects.size(), 32u);
         std::vector<std::uint8_t> covered(PC_PICTURE_SIZE);
         for (const PictureRect& r : rects) {

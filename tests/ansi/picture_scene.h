@@ -17,9 +17,9 @@
 
 namespace ansi_test {
 
-using pc_detail::LayoutPicture;
-using pc_detail::PictureLayout;
-using pc_detail::TerminalColourOf;
+using pc_ansi::LayoutPicture;
+using pc_ansi::PictureLayout;
+using pc_ansi::TerminalColourOf;
 
 inline constexpr int kWidth = 320;
 inline constexpr int kHeight = 200;
@@ -91,7 +91,7 @@ inline TerminalColour DotColour(const Scene& scene, const PictureLayout& layout,
     }
     const long count = static_cast<long>(xs.size() * ys.size());
     const auto mean = [&](int k) { return static_cast<std::uint8_t>((sum[static_cast<std::size_t>(k)] + count / 2) / count); };
-    return pc_detail::TerminalColourOfLevels(mean(0), mean(1), mean(2), colours);
+    return pc_ansi::TerminalColourOfLevels(mean(0), mean(1), mean(2), colours);
 }
 
 // What each terminal cell should show, upper and lower half.

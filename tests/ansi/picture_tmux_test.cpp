@@ -26,8 +26,8 @@ using ansi_test::PlasmaScene;
 using ansi_test::Scene;
 using ansi_test::ShowsScene;
 using ansi_test::VirtualTerminal;
-using pc_detail::PictureWriter;
-using pc_detail::TerminalColours;
+using pc_ansi::PictureWriter;
+using pc_ansi::TerminalColours;
 using tmux_test::Run;
 using tmux_test::Trim;
 

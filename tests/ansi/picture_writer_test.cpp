@@ -26,12 +26,12 @@ using ansi_test::PlasmaScene;
 using ansi_test::Scene;
 using ansi_test::ShowsScene;
 using ansi_test::VirtualTerminal;
-using pc_detail::LayoutPicture;
-using pc_detail::PictureLayout;
-using pc_detail::PictureWriter;
-using pc_detail::TerminalColour;
-using pc_detail::TerminalColourOf;
-using pc_detail::TerminalColours;
+using pc_ansi::LayoutPicture;
+using pc_ansi::PictureLayout;
+using pc_ansi::PictureWriter;
+using pc_ansi::TerminalColour;
+using pc_ansi::TerminalColourOf;
+using pc_ansi::TerminalColours;
 
 constexpr std::array kAllColours = {TerminalColours::kDirect, TerminalColours::k256, TerminalColours::k16};
 
@@ -262,12 +262,12 @@ TEST(TerminalColours, NearestOf256IsNoFartherThanAnyOfThem) {
             for (int b = 0; b < 256; b += 3) {
                 int nearest = std::numeric_limits<int>::max();
                 for (int index = 16; index < 256; ++index) {
-                    nearest = std::min(nearest, distance(pc_detail::LevelsOf256(index), r, g, b));
+                    nearest = std::min(nearest, distance(pc_ansi::LevelsOf256(index), r, g, b));
                 }
-                const int chosen = pc_detail::Nearest256(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                const int chosen = pc_ansi::Nearest256(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
                                                          static_cast<std::uint8_t>(b));
                 ASSERT_GE(chosen, 16);
-                ASSERT_EQ(distance(pc_detail::LevelsOf256(chosen), r, g, b), nearest) << r << "," << g << "," << b;
+                ASSERT_EQ(distance(pc_ansi::LevelsOf256(chosen), r, g, b), nearest) << r << "," << g << "," << b;
             }
         }
     }
@@ -319,7 +319,7 @@ TEST(TerminalColours, DepthFromTheEnvironmentAndTerminfo) {
         {"", -1, false, TerminalColours::k16},  // no colours in terminfo: the 16 still beat nothing
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pc_detail::ChooseTerminalColours(c.colorterm, c.colours, c.direct), c.expected)
+        EXPECT_EQ(pc_ansi::ChooseTerminalColours(c.colorterm, c.colours, c.direct), c.expected)
             << c.colorterm << " " << c.colours << " " << c.direct;
     }
 }

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     }
     const pc_detail::TerminalAsked asked = pc_detail::AskTerminal(tty.Get(), std::chrono::milliseconds(3000));
     const auto& a = asked.answers;
-    const pc_detail::CellPixels cell = pc_detail::CellPixelsOfTty(tty.Get(), a);
+    const pc_ansi::CellPixels cell = pc_detail::CellPixelsOfTty(tty.Get(), a);
     struct winsize size {};
     ::ioctl(tty.Get(), TIOCGWINSZ, &size);
     std::ofstream(dir + "/answers") << "whole=" << asked.whole << " kitty=" << a.kittyGraphics << " sixel=" << a.sixel
@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
     set(5, 0, 0, 0);
 
     const std::span<const std::uint8_t, PC_PICTURE_SIZE> view(picture.data(), PC_PICTURE_SIZE);
-    pc_detail::SixelPictureWriter sixel;
-    pc_detail::KittyPictureWriter kittyWriter;
+    pc_ansi::SixelPictureWriter sixel;
+    pc_ansi::KittyPictureWriter kittyWriter;
     const auto frame = [&] {
         return kitty ? kittyWriter.Frame(view, dac, size.ws_col, size.ws_row, cell.width, cell.height)
                      : sixel.Frame(view, dac, size.ws_col, size.ws_row, cell.width, cell.height);

@@ -18,9 +18,9 @@ using ansi_test::kHeight;
 using ansi_test::kWidth;
 using ansi_test::PlasmaScene;
 using ansi_test::Scene;
-using pc_detail::LayoutSixel;
-using pc_detail::SixelLayout;
-using pc_detail::SixelPictureWriter;
+using pc_ansi::LayoutSixel;
+using pc_ansi::SixelLayout;
+using pc_ansi::SixelPictureWriter;
 
 using Rgb = std::array<int, 3>;  // percent, as sixel colour registers hold them
 constexpr Rgb kUnpainted = {-1, -1, -1};
@@ -195,13 +195,13 @@ Rgb Expected(const Scene& scene, int entry) {
 }
 
 TEST(SixelAttributes, SixelAmongTheDeviceAttributes) {
-    EXPECT_TRUE(pc_detail::AttributesOfferSixel("\x1b[?62;4;6;22c"));  // a VT340-like xterm
-    EXPECT_TRUE(pc_detail::AttributesOfferSixel("\x1b[?63;1;2;4c"));
-    EXPECT_FALSE(pc_detail::AttributesOfferSixel("\x1b[?4;6c"));  // 4 is the class here, not sixel
-    EXPECT_FALSE(pc_detail::AttributesOfferSixel("\x1b[?62;44;6c"));
-    EXPECT_FALSE(pc_detail::AttributesOfferSixel("\x1b[?1;2c"));  // a VT100 with options
-    EXPECT_FALSE(pc_detail::AttributesOfferSixel("\x1b[?62;4"));  // cut short
-    EXPECT_FALSE(pc_detail::AttributesOfferSixel(""));
+    EXPECT_TRUE(pc_ansi::AttributesOfferSixel("\x1b[?62;4;6;22c"));  // a VT340-like xterm
+    EXPECT_TRUE(pc_ansi::AttributesOfferSixel("\x1b[?63;1;2;4c"));
+    EXPECT_FALSE(pc_ansi::AttributesOfferSixel("\x1b[?4;6c"));  // 4 is the class here, not sixel
+    EXPECT_FALSE(pc_ansi::AttributesOfferSixel("\x1b[?62;44;6c"));
+    EXPECT_FALSE(pc_ansi::AttributesOfferSixel("\x1b[?1;2c"));  // a VT100 with options
+    EXPECT_FALSE(pc_ansi::AttributesOfferSixel("\x1b[?62;4"));  // cut short
+    EXPECT_FALSE(pc_ansi::AttributesOfferSixel(""));
 }
 
 TEST(SixelLayout, LargestFourToThreeImageAboveTheLastRow) {

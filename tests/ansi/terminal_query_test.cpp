@@ -54,7 +54,7 @@ TEST(TerminalQuery, AnswerInPiecesIsReadWholeAndKeysAreKept) {
     struct termios before {};
     ASSERT_EQ(::tcgetattr(pty.slave.Get(), &before), 0);
     ASSERT_NE(before.c_lflag & ICANON, 0u);
-    const std::string query = pc_detail::CapabilityQuery();
+    const std::string query = pc_ansi::CapabilityQuery();
     std::string asked;
     std::thread terminal([&] {
         asked = ReadFrom(pty.master.Get(), query.size());
@@ -99,7 +99,7 @@ TEST(TerminalQuery, NoTerminalAtAll) {
     const UniqueFd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
     const TerminalAsked got = AskTerminal(null.Get(), std::chrono::milliseconds(100));
     EXPECT_FALSE(got.whole);
-    EXPECT_EQ(pc_detail::ChoosePictureKind(got.answers), pc_detail::PictureKind::kBlocks);
+    EXPECT_EQ(pc_ansi::ChoosePictureKind(got.answers), pc_ansi::PictureKind::kBlocks);
     const TerminalAsked closed = AskTerminal(-1, std::chrono::milliseconds(100));
     EXPECT_FALSE(closed.whole);
 }

@@ -10,10 +10,10 @@
 
 namespace {
 
-using pc_detail::CellPixels;
-using pc_detail::PictureKind;
-using pc_detail::TerminalAnswers;
-using pc_detail::TerminalReplyReader;
+using pc_ansi::CellPixels;
+using pc_ansi::PictureKind;
+using pc_ansi::TerminalAnswers;
+using pc_ansi::TerminalReplyReader;
 
 const std::string kKittyOk = "\x1b_Gi=1900320;OK\x1b\\";
 
@@ -51,7 +51,7 @@ TEST_P(Replies, ReadTheSameInOnePieceAndByteByByte) {
                   (std::array{c.cellWidth, c.cellHeight, c.areaWidth, c.areaHeight}))
             << byByte;
         EXPECT_EQ(reader.TakeOther(), c.other) << byByte;
-        EXPECT_EQ(pc_detail::ChoosePictureKind(a), c.kind) << byByte;
+        EXPECT_EQ(pc_ansi::ChoosePictureKind(a), c.kind) << byByte;
     }
 }
 
@@ -85,7 +85,7 @@ TEST(TerminalReplies, ALongRunOfBytesIsNotHeldForever) {
 }
 
 TEST(TerminalReplies, QueryAsksForTheAttributesLast) {
-    const std::string query = pc_detail::CapabilityQuery();
+    const std::string query = pc_ansi::CapabilityQuery();
     EXPECT_EQ(query.rfind("\x1b[c"), query.size() - 3);
     EXPECT_NE(query.find("a=q"), std::string::npos);
     EXPECT_NE(query.find("\x1b[16t"), std::string::npos);
@@ -112,7 +112,7 @@ TEST(TerminalReplies, CellPixelsFromTheTtyFirst) {
         {80, 25, 40, 375, {}, {0, 0}},      // fewer pixels than columns: not believed
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pc_detail::CellPixelsOf(c.columns, c.rows, c.xPixels, c.yPixels, c.answers), c.expected)
+        EXPECT_EQ(pc_ansi::CellPixelsOf(c.columns, c.rows, c.xPixels, c.yPixels, c.answers), c.expected)
             << c.columns << "x" << c.rows << " " << c.xPixels << "x" << c.yPixels;
     }
 }

@@ -18,8 +18,8 @@
 
 namespace ansi_test {
 
-using pc_detail::TerminalColour;
-using pc_detail::TerminalColours;
+using pc_ansi::TerminalColour;
+using pc_ansi::TerminalColours;
 
 inline constexpr TerminalColour kDefault = std::numeric_limits<TerminalColour>::max();
 

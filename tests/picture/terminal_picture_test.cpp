@@ -32,8 +32,8 @@ namespace {
 
 using ansi_test::Scene;
 using ansi_test::VirtualTerminal;
-using pc_detail::PictureWriter;
-using pc_detail::TerminalColours;
+using pc_ansi::PictureWriter;
+using pc_ansi::TerminalColours;
 using tmux_test::Run;
 using test_support::WaitUntil;
 using tmux_test::Trim;

@@ -29,7 +29,7 @@ inline std::string Trim(std::string text) {
 // The output of capture-pane -e -p -N, each line run through a terminal
 // model of its own so that one line's state cannot leak into the next.
 inline ansi_test::VirtualTerminal PaneScreen(const std::string& captured, int columns, int rows,
-                                             pc_detail::TerminalColours colours) {
+                                             pc_ansi::TerminalColours colours) {
     ansi_test::VirtualTerminal screen(columns, rows, colours);
     std::istringstream lines(captured);
     std::string line;
