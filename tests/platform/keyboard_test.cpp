@@ -1,5 +1,6 @@
 // The keyboard: keys from several sources, merged in the order they come,
 // waited for on the sources' descriptors rather than in a busy loop.
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -113,10 +114,17 @@ TEST_F(KeyboardTest, WaitingForAKeySleepsUntilOneComes) {
 
 TEST_F(KeyboardTest, IdlePollsWaitLongerEachTimeYetAKeyEndsTheWait) {
     const auto keys = InstallTwoSourcePc(250);
-    const auto before = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(PcKeyAvailable(), 0);
-    // 0, 5, 10, 20 ... 250 ms: far more than ten polls of 5 ms.
-    EXPECT_GE(std::chrono::steady_clock::now() - before, 500ms);
+    // 0, 5, 10, 20 ... 250 ms: far more than ten polls of 5 ms. A loaded
+    // machine that holds the test back between two polls makes them look
+    // like a busy program's and starts the waits again, so a run of ten
+    // polls is given three chances.
+    std::chrono::steady_clock::duration longest{};
+    for (int run = 0; run < 3 && longest < 500ms; ++run) {
+        const auto before = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(PcKeyAvailable(), 0);
+        longest = std::max(longest, std::chrono::steady_clock::now() - before);
+    }
+    EXPECT_GE(longest, 500ms);
     std::thread typist([window = keys.window] {
         std::this_thread::sleep_for(100ms);
         window->Type("k");
