@@ -1,12 +1,12 @@
 // The keyboard: keys from several sources, merged in the order they come,
 // waited for on the sources' descriptors rather than in a busy loop.
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 #include <thread>
