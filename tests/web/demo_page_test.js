@@ -30,9 +30,12 @@ async function pixelsOf(page, selectorOrPng) {
       canvas.height = image.height;
       canvas.getContext('2d').drawImage(image, 0, 0);
     } else {
-      canvas = document.querySelector(source.selector);
+      // The monitor is drawn through its OffscreenCanvas, read back there.
+      if (Module.cfContextOf !== document.querySelector(source.selector)) return {width: 0, height: 0, rgba: []};
+      canvas = Module.cfContext.canvas;
     }
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const context = source.png ? canvas.getContext('2d') : Module.cfContext;
+    const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
     return {width: canvas.width, height: canvas.height, rgba: Array.from(data)};
   }, selectorOrPng);
 }

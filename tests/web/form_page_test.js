@@ -54,8 +54,11 @@ async function runInPage(browser, origin, testCase, downloads) {
   // The closing message on the text screen where the form was, and the
   // control to fill in another.
   const end = await page.evaluate(() => {
-    const canvas = document.getElementById('monitor');
-    const top = canvas.getContext('2d').getImageData(0, 0, canvas.width, 16 * 20).data;
+    // The monitor is drawn through its OffscreenCanvas, read back there.
+    const context = Module.cfContextOf === document.getElementById('monitor') ? Module.cfContext : null;
+    if (!context) return {width: 0};
+    const canvas = context.canvas;
+    const top = context.getImageData(0, 0, canvas.width, 16 * 20).data;
     return {width: canvas.width, formGone: top.every((value, i) => i % 4 === 3 || value === 0),
             another: !document.getElementById('another').hidden};
   });
@@ -128,9 +131,10 @@ test('the text screen on the canvas is the monitor\'s drawing of the form', asyn
         await harness.waitInPage(page, () => window.cfMonitor && window.cfMonitor.frames > 0, 'the form drawn');
         await harness.typeSteps(page, screen.steps);
         await harness.waitInPage(page, async hashes => {
-          const canvas = document.getElementById('monitor');
-          if (canvas.width !== 640 || canvas.height !== 400) return false;
-          const pixels = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
+          const context = window.Module && Module.cfContextOf === document.getElementById('monitor') ?
+            Module.cfContext : null;
+          if (!context || context.canvas.width !== 640 || context.canvas.height !== 400) return false;
+          const pixels = context.getImageData(0, 0, 640, 400).data;
           const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', pixels));
           const hex = Array.from(digest, byte => byte.toString(16).padStart(2, '0')).join('');
           return hashes.includes(hex);
