@@ -94,6 +94,7 @@ suspend_picture)
     # No key is sent: the program only waits for the retrace.
     wait_for "the terminal taken again after fg $stop" flag_is alternate_on 1
     wait_for "the picture back after fg $stop" picture_shown
+    flag_is cursor_flag 0 || fail "the cursor showing over the picture after fg $stop"
   done
   tm send-keys C-c
   wait_for "the probe ended by Ctrl-C" flag_is alternate_on 0
