@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,14 +109,13 @@ void WriteWaiting(int fd, std::string_view bytes) {
 }
 
 void FreezePicture() {
+    const int savedErrno = errno;
     g_frozen.store(true);
     // The write in progress is non-blocking and ends at once, but on a
     // loaded machine its thread may wait for a core for a long while: the
     // handler waits with it, or that write would land after the restore.
-    constexpr struct timespec kNap {0, 100'000};
-    for (int naps = 0; g_writing.load() && naps < 20'000; ++naps) ::nanosleep(&kNap, nullptr);
+    for (int naps = 0; g_writing.load() && naps < 2000; ++naps) ::poll(nullptr, 0, 1);
     const int fd = g_emergencyFd.load();
-    const int savedErrno = errno;
     if (g_midFrame.load() && fd >= 0) WriteWaiting(fd, kCutOff);
     if (fd >= 0) WriteWaiting(fd, std::string_view(g_leaveBytes.data(), g_leaveSize.load()));
     if (g_cursorHidden.load() && fd >= 0) WriteWaiting(fd, kPause);
