@@ -75,6 +75,10 @@ std::optional<Size> SizeOfTerminal(int fd) {
 // it cut off must not swallow the restoring bytes.
 std::atomic<bool> g_frozen{false};
 std::atomic<bool> g_writing{false};
+// Counted before each thaw clears g_frozen: a thread that finds the picture
+// not frozen sees the count, and so never writes the rest of a frame cut
+// off before the stop onto the screen taken again.
+std::atomic<std::uint32_t> g_thaws{0};
 std::atomic<bool> g_midFrame{false};
 std::atomic<int> g_emergencyFd{-1};
 // What takes the showing picture's images off the terminal (kitty's image,
@@ -105,12 +109,13 @@ void WriteWaiting(int fd, std::string_view bytes) {
 }
 
 void FreezePicture() {
-    g_frozen.store(true);
-    // The write in progress is non-blocking: it ends at once.
-    for (int spins = 0; g_writing.load() && spins < 1'000'000; ++spins) {
-    }
-    const int fd = g_emergencyFd.load();
     const int savedErrno = errno;
+    g_frozen.store(true);
+    // The write in progress is non-blocking and ends at once, but on a
+    // loaded machine its thread may wait for a core for a long while: the
+    // handler waits with it, or that write would land after the restore.
+    for (int naps = 0; g_writing.load() && naps < 2000; ++naps) ::poll(nullptr, 0, 1);
+    const int fd = g_emergencyFd.load();
     if (g_midFrame.load() && fd >= 0) WriteWaiting(fd, kCutOff);
     if (fd >= 0) WriteWaiting(fd, std::string_view(g_leaveBytes.data(), g_leaveSize.load()));
     if (g_cursorHidden.load() && fd >= 0) WriteWaiting(fd, kPause);
@@ -119,7 +124,10 @@ void FreezePicture() {
 
 // Continued after a stop: the thread draws the picture whole (it sees the
 // continue counted) as soon as the terminal is taken again.
-void ThawPicture() { g_frozen.store(false); }
+void ThawPicture() {
+    g_thaws.fetch_add(1);
+    g_frozen.store(false);
+}
 
 // What the terminal says it can show, asked once for all the terminal's
 // pictures, at the first that needs it (a text program never pays for it).
@@ -195,8 +203,8 @@ private:
         std::copy_n(leave.begin(), size, g_leaveBytes.begin());
         g_leaveSize.store(size);
         Forget();
-        continuesSeen_ = ContinuesAfterStop();
         g_frozen.store(false);
+        thawsSeen_ = g_thaws.load();
         g_cursorHidden.store(true);
         stop_ = false;
         // The thread takes none of the signals that end the program: their
@@ -237,16 +245,7 @@ private:
         auto next = Clock::now();
         std::unique_lock lock(mutex_);
         while (!stop_) {
-            if (const auto continues = ContinuesAfterStop(); continues != continuesSeen_ && !g_frozen.load()) {
-                // Back from a stop: the terminal shows none of the picture,
-                // and what was left of a frame is for a screen now gone.
-                continuesSeen_ = continues;
-                pending_.clear();
-                sent_ = 0;
-                g_midFrame.store(false);
-                Forget();
-                next = Clock::now();
-            }
+            if (CatchUpWithThaw()) next = Clock::now();
             const auto now = Clock::now();
             if (now >= next) {
                 // A late tick is not made up for: the next one is a frame on.
@@ -265,6 +264,19 @@ private:
                 lock.lock();
             }
         }
+    }
+
+    // Back from a stop: the terminal shows none of the picture, and what
+    // was left of a frame is for a screen now gone.
+    bool CatchUpWithThaw() {
+        const auto thaws = g_thaws.load();
+        if (thaws == thawsSeen_ || g_frozen.load()) return false;
+        thawsSeen_ = thaws;
+        pending_.clear();
+        sent_ = 0;
+        g_midFrame.store(false);
+        Forget();
+        return true;
     }
 
     void MakeFrame() {
@@ -300,7 +312,7 @@ private:
     void WriteSome() {
         while (sent_ < pending_.size()) {
             g_writing.store(true);
-            if (g_frozen.load()) {
+            if (g_frozen.load() || g_thaws.load() != thawsSeen_) {
                 g_writing.store(false);
                 return;
             }
@@ -322,6 +334,7 @@ private:
     // The rest of the frame, waiting for the terminal a while; what it will
     // not take is cut off, and the picture drawn whole next time.
     void FlushLocked(std::unique_lock<std::mutex>& lock) {
+        CatchUpWithThaw();
         const auto until = Clock::now() + std::chrono::milliseconds(kFlushLimitMs);
         for (WriteSome(); !pending_.empty() && Clock::now() < until; WriteSome()) {
             lock.unlock();
@@ -376,7 +389,7 @@ private:
     bool framed_ = false;
     std::string pending_;
     std::size_t sent_ = 0;
-    std::uint32_t continuesSeen_ = 0;
+    std::uint32_t thawsSeen_ = 0;
 };
 
 }  // namespace

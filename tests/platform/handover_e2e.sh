@@ -80,14 +80,22 @@ suspend_picture)
   run "CF_PICTURE=terminal $probe retrace"
   picture_shown() { pane | grep -qF "▀"; }
   wait_for "the picture" picture_shown
-  tm send-keys C-z
-  wait_for "the shell's job notice" pane_has "Stopped"
-  flag_is alternate_on 0 || fail "the terminal not given back on Ctrl-Z"
-  picture_shown && fail "the picture on the shell's screen"
-  run "fg"
-  # No key is sent: the program only waits for the retrace.
-  wait_for "the terminal taken again" flag_is alternate_on 1
-  wait_for "the picture back after fg" picture_shown
+  # Each stop adds a job notice to the shell's screen; counted over its
+  # history, they tell one stop from the one before.
+  job_notices() { [[ $(tm capture-pane -p -S - | grep -c "Stopped") -ge $1 ]]; }
+  # Several times: a stop that lands while the picture's thread is halfway
+  # through a frame is a different case from one that lands between frames.
+  for stop in 1 2 3 4 5 6; do
+    tm send-keys C-z
+    wait_for "the shell's job notice $stop" job_notices "$stop"
+    flag_is alternate_on 0 || fail "the terminal not given back on Ctrl-Z $stop"
+    picture_shown && fail "the picture on the shell's screen after Ctrl-Z $stop"
+    run "fg"
+    # No key is sent: the program only waits for the retrace.
+    wait_for "the terminal taken again after fg $stop" flag_is alternate_on 1
+    wait_for "the picture back after fg $stop" picture_shown
+    flag_is cursor_flag 0 || fail "the cursor showing over the picture after fg $stop"
+  done
   tm send-keys C-c
   wait_for "the probe ended by Ctrl-C" flag_is alternate_on 0
   ;;
