@@ -7,50 +7,34 @@ namespace pc_ansi {
 
 namespace {
 
-class BlocksEncoder final : public PictureEncoder {
+// Each kind of picture is one writer; the face only passes the frames on.
+template <typename Writer, PictureKind kKind>
+class WriterEncoder final : public PictureEncoder {
 public:
-    explicit BlocksEncoder(TerminalColours colours) : writer_(colours) {}
+    template <typename... Arguments>
+    explicit WriterEncoder(Arguments... arguments) : writer_(arguments...) {}
     std::string Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
                       std::span<const std::uint8_t, PC_DAC_SIZE> dac, int columns, int rows, int cellWidth,
                       int cellHeight) override {
         return writer_.Frame(picture, dac, columns, rows, cellWidth, cellHeight);
     }
     void Forget() override { writer_.Forget(); }
-    PictureKind Kind() const override { return PictureKind::kBlocks; }
-
-private:
-    PictureWriter writer_;
-};
-
-class SixelEncoder final : public PictureEncoder {
-public:
-    std::string Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
-                      std::span<const std::uint8_t, PC_DAC_SIZE> dac, int columns, int rows, int cellWidth,
-                      int cellHeight) override {
-        return writer_.Frame(picture, dac, columns, rows, cellWidth, cellHeight);
+    std::string Leave() const override {
+        if constexpr (requires { Writer::Leave(); }) {
+            return Writer::Leave();
+        } else {
+            return {};
+        }
     }
-    void Forget() override { writer_.Forget(); }
-    std::string Leave() const override { return SixelPictureWriter::Leave(); }
-    PictureKind Kind() const override { return PictureKind::kSixel; }
+    PictureKind Kind() const override { return kKind; }
 
 private:
-    SixelPictureWriter writer_;
+    Writer writer_;
 };
 
-class KittyEncoder final : public PictureEncoder {
-public:
-    std::string Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
-                      std::span<const std::uint8_t, PC_DAC_SIZE> dac, int columns, int rows, int cellWidth,
-                      int cellHeight) override {
-        return writer_.Frame(picture, dac, columns, rows, cellWidth, cellHeight);
-    }
-    void Forget() override { writer_.Forget(); }
-    std::string Leave() const override { return KittyPictureWriter::Leave(); }
-    PictureKind Kind() const override { return PictureKind::kKitty; }
-
-private:
-    KittyPictureWriter writer_;
-};
+using BlocksEncoder = WriterEncoder<PictureWriter, PictureKind::kBlocks>;
+using SixelEncoder = WriterEncoder<SixelPictureWriter, PictureKind::kSixel>;
+using KittyEncoder = WriterEncoder<KittyPictureWriter, PictureKind::kKitty>;
 
 }  // namespace
 
