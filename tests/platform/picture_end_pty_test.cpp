@@ -38,6 +38,28 @@ bool WaitsToWrite(pid_t pid) {
     return number == std::to_string(SYS_write) || number == std::to_string(SYS_poll) || number == "running";
 }
 
+// Whether a signal sent to the process still waits to be taken: until it
+// is, the main thread may wait in a poll of its own (a key, the retrace),
+// which is not the handler's write.
+bool SignalPending(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const unsigned long long bit = 1ULL << (signal - 1);
+    while (std::getline(status, line)) {
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+            if ((std::stoull(line.substr(7), nullptr, 16) & bit) != 0) return true;
+        }
+    }
+    return false;
+}
+
+// Whether the process has ended (it is not reaped here: the test waits
+// for it later). An ended one still shows its last signal as pending.
+bool Ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 TEST(PictureEndOnPty, ASignalWithTheTerminalBehindCancelsTheFrameAndShowsTheCursor) {
     auto child = pty_test::StartOnPty(
         pty_test::PtySize(200, 100),
@@ -69,7 +91,9 @@ TEST(PictureEndOnPty, ASignalWithTheTerminalBehindCancelsTheFrameAndShowsTheCurs
     ::kill(child.pid, SIGTERM);
     // Nothing read until the handler waits to write: its first bytes meet
     // a full terminal.
-    ASSERT_TRUE(test_support::WaitUntil([&] { return WaitsToWrite(child.pid); })) << "the handler never wrote";
+    ASSERT_TRUE(test_support::WaitUntil([&] {
+        return Ended(child.pid) || (!SignalPending(child.pid, SIGTERM) && WaitsToWrite(child.pid));
+    })) << "the handler never wrote";
     std::string after;
     int status = 0;
     bool gone = false;
