@@ -3,12 +3,14 @@
 // has a headless twin (headless_devices.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "platform/frames.h"
 #include "platform/pc.h"
 
 namespace pc_detail {
@@ -23,6 +25,18 @@ struct ConsoleView {
     PcCodePageId codePage;
     bool monochrome;
 };
+
+// The same, as a frame handed to the displays.
+inline TextFrame TextFrameOf(const ConsoleView& view) {
+    TextFrame frame;
+    std::copy(view.text.begin(), view.text.end(), frame.cells.begin());
+    frame.cursorColumn = view.cursorColumn;
+    frame.cursorRow = view.cursorRow;
+    frame.cursorShape = view.cursorShape;
+    frame.codePage = view.codePage;
+    frame.monochrome = view.monochrome;
+    return frame;
+}
 
 class TextDisplay {
 public:

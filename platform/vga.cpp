@@ -145,15 +145,7 @@ void PublishMonitor(Publication when) {
         return;
     }
     vga.outgoingPublished = false;
-    const ConsoleView view = CurrentView();
-    TextFrame text;
-    std::copy(view.text.begin(), view.text.end(), text.cells.begin());
-    text.cursorColumn = view.cursorColumn;
-    text.cursorRow = view.cursorRow;
-    text.cursorShape = view.cursorShape;
-    text.codePage = view.codePage;
-    text.monochrome = view.monochrome;
-    PublishText(text);
+    PublishText(TextFrameOf(CurrentView()));
 }
 
 DacColours DefaultDac() {

@@ -158,12 +158,7 @@ public:
     // What the program showed as it gave the display back: the console
     // starts from it, as the PC's screen stayed as the program left it.
     void LastView(const ConsoleView& view) {
-        std::copy(view.text.begin(), view.text.end(), lastView_.cells.begin());
-        lastView_.cursorColumn = view.cursorColumn;
-        lastView_.cursorRow = view.cursorRow;
-        lastView_.cursorShape = view.cursorShape;
-        lastView_.codePage = view.codePage;
-        lastView_.monochrome = view.monochrome;
+        lastView_ = TextFrameOf(view);
         haveLastView_ = true;
     }
     void Released(bool released) {
