@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/picture_png.h"
 #include "platform/vga.h"
+#include "platform/web/canvas_image.h"
 #include "platform/web/web_console.h"
 #include "platform/web/web_keys.h"
 
@@ -32,18 +33,31 @@ EM_JS(void, cf_web_present, (const std::uint8_t* rgba, int width, int height, in
                              double frame), {
     const canvas = Module.canvas;
     if (!canvas) return;
+    // A new canvas, or one of another size, starts empty: all of it is put.
+    let whole = false;
     if (!Module.cfContext || Module.cfContextOf !== canvas) {
         const surface = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
         Module.cfContext = surface.getContext('2d', {alpha: false});
         Module.cfContextOf = canvas;
+        whole = true;
     }
     const surface = Module.cfContext.canvas;
     if (surface.width !== width || surface.height !== height) {
         surface.width = width;
         surface.height = height;
+        whole = true;
     }
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    Module.cfContext.putImageData(new ImageData(pixels, width, height), 0, 0, x, y, w, h);
+    if (whole) [x, y, w, h] = [0, 0, width, height];
+    // The image over the program's memory, made anew only when the memory
+    // or the image moved: one a frame would be garbage to collect.
+    let image = Module.cfImage;
+    if (!image || image.data.buffer !== HEAPU8.buffer || Module.cfImageAt !== rgba || image.width !== width ||
+        image.height !== height) {
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+        Module.cfImage = image;
+        Module.cfImageAt = rgba;
+    }
+    Module.cfContext.putImageData(image, 0, 0, x, y, w, h);
     if (Module.cfOnFrame) Module.cfOnFrame(frame);
 });
 
@@ -188,36 +202,15 @@ public:
                 }
             }
         }
+        CanvasRect changed;
         if (pictureShown_) {
-            const PictureFrame& picture = published_.picture;
-            if (drawn_ == Drawn::kPicture && picture == picture_) return;
-            picture_ = picture;
-            const auto& dac = picture_.dac;
-            // Each entry's four bytes once, then one copy a pixel.
-            std::array<std::array<std::uint8_t, 4>, 256> colours{};
-            for (std::size_t entry = 0; entry < 256; ++entry) {
-                colours[entry] = {PcDacLevel(dac[entry * 3]), PcDacLevel(dac[entry * 3 + 1]),
-                                  PcDacLevel(dac[entry * 3 + 2]), 255};
-            }
-            rgba_.resize(PC_PICTURE_SIZE * 4);
-            std::uint8_t* out = rgba_.data();
-            for (const std::uint8_t pixel : picture_.pixels) {
-                std::memcpy(out, colours[pixel].data(), 4);
-                out += 4;
-            }
-            drawn_ = Drawn::kPicture;
-            Show(static_cast<int>(PC_PICTURE_WIDTH), static_cast<int>(PC_PICTURE_HEIGHT), frame);
-            return;
+            changed = image_.ShowPicture(published_.picture);
+        } else if (haveText_) {
+            changed = image_.ShowText(text_, PhaseShownBy(text_, BlinkPhaseOfFrame(frame)));
         }
-        if (!haveText_) return;
-        const BlinkPhase phase = PhaseShownBy(text_, BlinkPhaseOfFrame(frame));
-        if (drawn_ == Drawn::kText && text_ == drawnText_ && phase == drawnPhase_) return;
-        drawnText_ = text_;
-        drawnPhase_ = phase;
-        rgba_.resize(std::size_t{WEB_TEXT_WIDTH} * WEB_TEXT_HEIGHT * 4);
-        DrawWebText(text_, phase, rgba_);
-        drawn_ = Drawn::kText;
-        Show(WEB_TEXT_WIDTH, WEB_TEXT_HEIGHT, frame);
+        if (changed.Empty()) return;
+        cf_web_present(image_.Rgba().data(), image_.Width(), image_.Height(), changed.x, changed.y, changed.width,
+                       changed.height, static_cast<double>(frame));
     }
 
     // When the text screen next looks different without the program doing
@@ -235,42 +228,6 @@ public:
     }
 
 private:
-    // Puts rgba_ on the canvas: the rows and columns that differ from what
-    // it shows, or everything after a change of size.
-    void Show(int width, int height, std::uint64_t frame) {
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-        int top = 0, bottom = height, left = 0, right = width;
-        if (shownWidth_ == width && shownHeight_ == height) {
-            const auto rowDiffers = [&](int row) {
-                const std::size_t at = static_cast<std::size_t>(row) * rowBytes;
-                return !std::equal(rgba_.begin() + static_cast<std::ptrdiff_t>(at),
-                                   rgba_.begin() + static_cast<std::ptrdiff_t>(at + rowBytes),
-                                   shown_.begin() + static_cast<std::ptrdiff_t>(at));
-            };
-            while (top < height && !rowDiffers(top)) ++top;
-            if (top == height) return;  // nothing changed
-            while (!rowDiffers(bottom - 1)) --bottom;
-            const auto columnDiffers = [&](int column) {
-                for (int row = top; row < bottom; ++row) {
-                    const std::size_t at = static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(column) * 4;
-                    if (!std::equal(rgba_.begin() + static_cast<std::ptrdiff_t>(at),
-                                    rgba_.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                                    shown_.begin() + static_cast<std::ptrdiff_t>(at))) {
-                        return true;
-                    }
-                }
-                return false;
-            };
-            while (!columnDiffers(left)) ++left;
-            while (!columnDiffers(right - 1)) --right;
-        }
-        // What is shown now is what was drawn; the next drawing fills the other whole.
-        std::swap(shown_, rgba_);
-        shownWidth_ = width;
-        shownHeight_ = height;
-        cf_web_present(shown_.data(), width, height, left, top, right - left, bottom - top, static_cast<double>(frame));
-    }
-
     void PrintWhatWasPrinted() {
         std::string line(1024, '\0');
         for (int length; (length = cf_web_take_printed(line.data(), static_cast<int>(line.size()))) >= 0;) {
@@ -288,7 +245,6 @@ private:
         }
     }
 
-    enum class Drawn { kNothing, kText, kPicture };
     MonitorFrame published_;
     TextFrame lastView_;
     bool haveLastView_ = false;
@@ -296,14 +252,7 @@ private:
     bool haveText_ = false;
     bool pictureShown_ = false;
     bool released_ = false;
-    Drawn drawn_ = Drawn::kNothing;
-    PictureFrame picture_;
-    TextFrame drawnText_;
-    BlinkPhase drawnPhase_;
-    std::vector<std::uint8_t> rgba_;
-    std::vector<std::uint8_t> shown_;
-    int shownWidth_ = 0;
-    int shownHeight_ = 0;
+    CanvasImage image_;
 };
 
 Monitor& TheMonitor() {
