@@ -165,8 +165,8 @@ std::optional<PcKeyBytes> WebKeyBytes(const WebKeyEvent& event, PcCodePageId cod
 }
 
 std::string WebPasteBytes(std::string_view utf8, PcCodePageId codePage) {
-    // As the terminal reads a bracketed paste (its input parser, whose whole
-    // machinery the page would otherwise load for this).
+    // The terminal's parser reads a bracketed paste so (the tests hold the
+    // two together); the page does without the parser's whole machinery.
     std::string bytes;
     char32_t base = 0;     // the last character kept, for an accent after it
     bool inBreak = false;  // the text ends in the blank of a break
