@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -272,16 +273,25 @@ public:
     void Push(const PcKeyBytes& bytes) {
         for (std::uint8_t i = 0; i < bytes.count; ++i) keys_.push_back(bytes.bytes[i]);
     }
+    // A character the code page lacks, in its place among the keys.
+    void PushUntypable() { keys_.push_back(std::nullopt); }
     void Take(std::deque<std::uint8_t>& into) {
         TakeTyped();
-        into.insert(into.end(), keys_.begin(), keys_.end());
+        for (const auto key : keys_) {
+            if (key) {
+                into.push_back(*key);
+            } else {
+                NoteUntypableKey();  // told after the keys before it, as they are in `into`
+            }
+        }
         keys_.clear();
     }
     bool Waiting() const { return !keys_.empty(); }
 
 private:
     void TakeTyped();
-    std::deque<std::uint8_t> keys_;
+    // A key byte, or nothing for an untypable character.
+    std::deque<std::optional<std::uint8_t>> keys_;
 };
 
 EM_JS(int, cf_web_typed_is_paste, (), {
@@ -291,35 +301,43 @@ EM_JS(int, cf_web_typed_is_paste, (), {
 EM_JS(void, cf_web_unwrap_paste, (), {
     Module.cfTyped[0] = Module.cfTyped[0].paste;
 });
+// The UTF-8 length of the oldest text typed.
+EM_JS(int, cf_web_typed_length, (), {
+    const queue = Module.cfTyped;
+    return queue && queue.length > 0 ? lengthBytesUTF8(queue[0]) : 0;
+});
 
 void PageKeys::TakeTyped() {
-    std::string buffer(4096, '\0');
+    std::string buffer;
     for (;;) {
         // A paste types only into an open answer, as in the terminal; on the
         // form itself its letters would be taken for the form's keys.
         const bool paste = cf_web_typed_is_paste() != 0;
         if (paste) cf_web_unwrap_paste();
+        const auto waiting = static_cast<std::size_t>(cf_web_typed_length());
+        // What lies past the most a paste keeps is never read.
+        buffer.resize(std::min(waiting, kWebPasteLimit) + 1);
         const int length = cf_web_take_typed(buffer.data(), static_cast<int>(buffer.size()));
         if (length <= 0) return;
-        if (paste && !TextEntryActive()) continue;
-        std::string_view text(buffer.data(), static_cast<std::size_t>(length));
-        while (!text.empty()) {
-            const auto character = FirstUtf8Character(text);
+        const std::string_view text(buffer.data(), static_cast<std::size_t>(length));
+        if (paste) {
+            if (!TextEntryActive()) continue;
+            for (const char byte : WebPasteBytes(text, PcCodePage())) {
+                Push(PcKeyBytesOfCharacter(static_cast<std::uint8_t>(byte)));
+            }
+            continue;
+        }
+        // Text the page typed (a click on the demo) is keys, character by character.
+        for (std::string_view rest = text; !rest.empty();) {
+            const auto character = FirstUtf8Character(rest);
             if (!character) {
-                text.remove_prefix(1);
+                rest.remove_prefix(1);
                 continue;
             }
-            text.remove_prefix(character->length);
-            // A line break pasted is a blank, as in the terminal; CR LF one blank.
-            if (character->character == '\r' && text.starts_with('\n')) continue;
-            if (character->character == '\r' || character->character == '\n') {
-                Push(PcKeyBytesOfCharacter(' '));
-                continue;
-            }
-            if (character->character < 0x20 || character->character == 0x7F) continue;
-            if (const auto byte = PcByteOf(PcCodePage(), character->character)) {
-                Push(PcKeyBytesOfCharacter(*byte));
-            }
+            const WebKey key = WebKeyOf(WebKeyEvent{"", rest.substr(0, character->length)}, PcCodePage());
+            rest.remove_prefix(character->length);
+            if (key.kind == WebKey::Kind::kBytes) Push(key.bytes);
+            if (key.kind == WebKey::Kind::kUntypable) PushUntypable();
         }
     }
 }
@@ -327,9 +345,12 @@ void PageKeys::TakeTyped() {
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
     const WebKeyEvent key{event->code, event->key, event->ctrlKey != 0, event->altKey != 0, event->shiftKey != 0,
                           event->metaKey != 0};
-    const auto bytes = WebKeyBytes(key, PcCodePage());
-    if (!bytes) return EM_FALSE;  // the browser's: it does what it does
-    PageKeys::Get().Push(*bytes);
+    const WebKey pcKey = WebKeyOf(key, PcCodePage());
+    switch (pcKey.kind) {
+        case WebKey::Kind::kBrowsers: return EM_FALSE;  // the browser does what it does
+        case WebKey::Kind::kBytes: PageKeys::Get().Push(pcKey.bytes); break;
+        case WebKey::Kind::kUntypable: PageKeys::Get().PushUntypable(); break;
+    }
     cf_web_wake();
     return EM_TRUE;
 }
