@@ -80,7 +80,7 @@ EM_JS(void, cf_web_wake, (), {
     if (Module.cfWake) Module.cfWake();
 });
 
-// Text the page typed (a paste, a click on the demo), oldest first, as UTF-8
+// Text the page typed (a click on the demo), oldest first, as UTF-8
 // into `into`; its length, or 0 when none is waiting.
 EM_JS(int, cf_web_take_typed, (char* into, int capacity), {
     const queue = Module.cfTyped;
@@ -106,10 +106,16 @@ EM_JS(void, cf_web_listen, (), {
         Module.cfTyped.push(text);
         if (Module.cfWake) Module.cfWake();
     };
+    // A paste takes its place among the keys (CfWebPasted), so that it is
+    // judged after the keys before it have been read: an Enter that opens an
+    // answer, then a paste into it.
+    Module.cfPasted = [];
     window.addEventListener('paste', event => {
         const text = event.clipboardData ? event.clipboardData.getData('text') : "";
-        if (text) Module.cfTyped.push({paste: text});
         event.preventDefault();
+        if (!text) return;
+        Module.cfPasted.push(text);
+        Module['_CfWebPasted']();
         if (Module.cfWake) Module.cfWake();
     });
     // Browsers let sound start only after a gesture.
@@ -271,64 +277,82 @@ public:
         return keys;
     }
     void Push(const PcKeyBytes& bytes) {
-        for (std::uint8_t i = 0; i < bytes.count; ++i) keys_.push_back(bytes.bytes[i]);
+        for (std::uint8_t i = 0; i < bytes.count; ++i) keys_.push_back({Queued::Kind::kByte, bytes.bytes[i]});
     }
     // A character the code page lacks, in its place among the keys.
-    void PushUntypable() { keys_.push_back(std::nullopt); }
+    void PushUntypable() { keys_.push_back({Queued::Kind::kUntypable, 0}); }
+    // A paste, its text waiting in the page, in its place among the keys.
+    void PushPaste() { keys_.push_back({Queued::Kind::kPaste, 0}); }
     void Take(std::deque<std::uint8_t>& into) {
         TakeTyped();
-        for (const auto key : keys_) {
-            if (key) {
-                into.push_back(*key);
+        // Whether the program has keys before the next paste still to read.
+        bool keysBefore = !into.empty();
+        while (!keys_.empty()) {
+            const Queued key = keys_.front();
+            if (key.kind == Queued::Kind::kPaste) {
+                // Whether a paste types depends on what the keys before it
+                // did (an Enter opens an answer): it waits until they are read.
+                if (keysBefore) return;
+                keys_.pop_front();
+                TakePaste(into);
+                keysBefore = !into.empty();
+                continue;
+            }
+            keys_.pop_front();
+            if (key.kind == Queued::Kind::kByte) {
+                into.push_back(key.byte);
+                keysBefore = true;
             } else {
                 NoteUntypableKey();  // told after the keys before it, as they are in `into`
             }
         }
-        keys_.clear();
     }
     bool Waiting() const { return !keys_.empty(); }
 
 private:
+    struct Queued {
+        enum class Kind : std::uint8_t { kByte, kUntypable, kPaste };
+        Kind kind;
+        std::uint8_t byte;
+    };
     void TakeTyped();
-    // A key byte, or nothing for an untypable character.
-    std::deque<std::optional<std::uint8_t>> keys_;
+    void TakePaste(std::deque<std::uint8_t>& into);
+    std::deque<Queued> keys_;
 };
 
-EM_JS(int, cf_web_typed_is_paste, (), {
-    const queue = Module.cfTyped;
-    return queue && queue.length > 0 && typeof queue[0] === 'object' ? 1 : 0;
+// The UTF-8 length of the oldest text typed, or of the oldest paste.
+EM_JS(int, cf_web_typed_length, (int paste), {
+    const queue = paste ? Module.cfPasted : Module.cfTyped;
+    return queue && queue.length > 0 ? lengthBytesUTF8(queue[0]) : -1;
 });
-EM_JS(void, cf_web_unwrap_paste, (), {
-    Module.cfTyped[0] = Module.cfTyped[0].paste;
+// The oldest paste, as UTF-8 into `into`; its length, or 0 when none is waiting.
+EM_JS(int, cf_web_take_pasted, (char* into, int capacity), {
+    const queue = Module.cfPasted;
+    if (!queue || queue.length === 0) return 0;
+    return stringToUTF8(queue.shift(), into, capacity);
 });
-// The UTF-8 length of the oldest text typed.
-EM_JS(int, cf_web_typed_length, (), {
-    const queue = Module.cfTyped;
-    return queue && queue.length > 0 ? lengthBytesUTF8(queue[0]) : 0;
-});
+
+void PageKeys::TakePaste(std::deque<std::uint8_t>& into) {
+    const int waiting = cf_web_typed_length(1);
+    if (waiting < 0) return;
+    // What lies past the most a paste keeps is never read.
+    std::string buffer(std::min(static_cast<std::size_t>(waiting), kWebPasteLimit) + 1, '\0');
+    const int length = cf_web_take_pasted(buffer.data(), static_cast<int>(buffer.size()));
+    // A paste types only into an open answer, as in the terminal; on the
+    // form itself its letters would be taken for the form's keys.
+    if (length <= 0 || !TextEntryActive()) return;
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(length));
+    for (const char byte : WebPasteBytes(text, PcCodePage())) into.push_back(static_cast<std::uint8_t>(byte));
+}
 
 void PageKeys::TakeTyped() {
     std::string buffer;
-    for (;;) {
-        // A paste types only into an open answer, as in the terminal; on the
-        // form itself its letters would be taken for the form's keys.
-        const bool paste = cf_web_typed_is_paste() != 0;
-        if (paste) cf_web_unwrap_paste();
-        const auto waiting = static_cast<std::size_t>(cf_web_typed_length());
-        // What lies past the most a paste keeps is never read.
-        buffer.resize(std::min(waiting, kWebPasteLimit) + 1);
+    for (int waiting; (waiting = cf_web_typed_length(0)) >= 0;) {
+        buffer.resize(static_cast<std::size_t>(waiting) + 1);
         const int length = cf_web_take_typed(buffer.data(), static_cast<int>(buffer.size()));
         if (length <= 0) return;
-        const std::string_view text(buffer.data(), static_cast<std::size_t>(length));
-        if (paste) {
-            if (!TextEntryActive()) continue;
-            for (const char byte : WebPasteBytes(text, PcCodePage())) {
-                Push(PcKeyBytesOfCharacter(static_cast<std::uint8_t>(byte)));
-            }
-            continue;
-        }
         // Text the page typed (a click on the demo) is keys, character by character.
-        for (std::string_view rest = text; !rest.empty();) {
+        for (std::string_view rest(buffer.data(), static_cast<std::size_t>(length)); !rest.empty();) {
             const auto character = FirstUtf8Character(rest);
             if (!character) {
                 rest.remove_prefix(1);
@@ -341,6 +365,13 @@ void PageKeys::TakeTyped() {
         }
     }
 }
+
+}  // namespace
+
+// The page's paste listener: a paste, in its place among the key events.
+extern "C" EMSCRIPTEN_KEEPALIVE void CfWebPasted() { PageKeys::Get().PushPaste(); }
+
+namespace {
 
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
     const WebKeyEvent key{event->code, event->key, event->ctrlKey != 0, event->altKey != 0, event->shiftKey != 0,

@@ -109,11 +109,10 @@ test('a click on the picture goes on, and the demo ends on the text screen', asy
     await page.click('#monitor');
     // The demo runs its own length in real time, then takes the click.
     await harness.waitInPage(page, () => document.body.dataset.ended !== undefined, 'the demo ended', 60000);
-    const end = await page.evaluate(() => ({
-      status: document.body.dataset.ended,
-      width: document.getElementById('monitor').width,
-    }));
-    assert.deepEqual(end, {status: '0', width: 640});
+    // The canvas in the page takes the size of its OffscreenCanvas once the
+    // compositor has the frame, a moment after the program drew it.
+    await harness.waitInPage(page, () => document.getElementById('monitor').width === 640, 'the text screen shown');
+    assert.equal(await page.evaluate(() => document.body.dataset.ended), '0');
     assert.deepEqual(errors, []);
     assert.deepEqual(strayRequests(), []);
   } finally {

@@ -183,11 +183,18 @@ async function typeSteps(page, steps) {
     } else if (step.untypable !== undefined) {
       await pressKey(page, {key: step.untypable, code: step.code || 'Unidentified', text: step.untypable});
     } else if (step.paste !== undefined) {
-      await page.evaluate(text => {
+      // With enterFirst, an Enter and the paste in one go, before the program
+      // can have read the Enter.
+      await page.evaluate((text, enterFirst) => {
+        if (enterFirst) {
+          for (const type of ['keydown', 'keyup']) {
+            window.dispatchEvent(new KeyboardEvent(type, {key: 'Enter', code: 'Enter', keyCode: 13, bubbles: true}));
+          }
+        }
         const data = new DataTransfer();
         data.setData('text/plain', text);
         document.activeElement.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true}));
-      }, step.paste);
+      }, step.paste, Boolean(step.enterFirst));
     } else {
       for (const character of step.text) {
         const shift = /[A-Z"£]/.test(character);
