@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -31,7 +32,11 @@ public:
     explicit TerminalKeys(std::shared_ptr<TerminalSession> session)
         : session_(std::move(session)), escapeDelayMs_(TerminalEscapeDelayMsOf(std::getenv("ESCDELAY"))) {}
 
-    int KeyReadyFd() const override { return session_->Taken() && !session_->IsHungUp() ? session_->Fd() : -1; }
+    // With events read but not yet taken, there is no descriptor to wait
+    // on: the keyboard asks again whenever it runs out of keys.
+    int KeyReadyFd() const override {
+        return pending_.empty() && session_->Taken() && !session_->IsHungUp() ? session_->Fd() : -1;
+    }
     bool Ended() const override { return session_->IsHungUp(); }
 
     void TakeKeys(std::deque<std::uint8_t>& into) override {
@@ -49,11 +54,14 @@ public:
                 parser.PasteTimedOut();
             }
         }
-        std::vector<TerminalInputEvent> events;
+        auto& events = pending_;
         while (auto event = parser.Next()) events.push_back(std::move(*event));
         if (parser.Utf8Seen() && session_->Encoding() != TerminalEncoding::kUtf8) session_->NoteUtf8Keys();
         const bool typing = TextEntryActive();
-        for (std::size_t i = 0; i < events.size(); ++i) {
+        // Whether the program has keys before the next paste still to read.
+        bool keysBefore = !into.empty();
+        std::size_t i = 0;
+        for (; i < events.size(); ++i) {
             const auto& event = events[i];
             if (event.kind == TerminalInputEvent::Kind::kKey) {
                 // Ctrl-L is the terminal's own, as in curses programs: the
@@ -72,19 +80,29 @@ public:
                     while (end < events.size() && IsCharacter(events[end], '\t')) ++end;
                     if (i > 0 && end < events.size() && IsPrintable(events[i - 1]) && IsPrintable(events[end])) {
                         into.push_back(' ');
+                        keysBefore = true;
                         i = end - 1;
                         continue;
                     }
                 }
                 into.insert(into.end(), event.key.bytes.begin(), event.key.bytes.begin() + event.key.count);
+                keysBefore = true;
             } else if (event.kind == TerminalInputEvent::Kind::kUntypable) {
                 if (!session_->KeysHeld()) NoteUntypableKey();
-            } else if (typing && !session_->KeysHeld()) {
+            } else {
+                // Whether a paste types depends on what the keys before it
+                // did (an Enter opens an answer, over a slow link in the same
+                // read): it waits until they are read.
+                if (keysBefore) break;
                 // A paste is typed into the field being edited; elsewhere it
                 // could only be taken for commands.
-                into.insert(into.end(), event.text.begin(), event.text.end());
+                if (TextEntryActive() && !session_->KeysHeld()) {
+                    into.insert(into.end(), event.text.begin(), event.text.end());
+                }
+                keysBefore = !into.empty();
             }
         }
+        events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(i));
     }
 
 private:
@@ -124,6 +142,8 @@ private:
     const int escapeDelayMs_;
     std::optional<TerminalInputParser> parser_;
     PcCodePageId codePage_ = PcCodePageId::k437;
+    // Read, and waiting behind a paste for the keys before it to be read.
+    std::deque<TerminalInputEvent> pending_;
 };
 
 class TerminalResizes final : public KeySource {

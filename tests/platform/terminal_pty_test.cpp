@@ -200,6 +200,7 @@ struct TypedCase {
     std::vector<std::string> typed;
     bool editing;  // a field is being edited
     std::string keys;
+    bool enterOpensAField = false;  // as the form's Enter does
 };
 
 void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
@@ -211,11 +212,12 @@ TEST_P(TypedOnPty, ReachPcReadKeyAsThePcKeys) {
     const auto parts = RunOnPty({
         [] { PcKeyAvailable(); },
         [&] { PcSetTextEntry(c.editing); },
-        [] {
+        [&] {
             std::string keys;
             for (;;) {
                 const auto key = PcReadKey();
                 if (key == 'q') break;
+                if (key == '\r' && c.enterOpensAField) PcSetTextEntry(true);
                 char hex[4];
                 std::snprintf(hex, sizeof hex, " %02X", key);
                 keys += hex;
@@ -242,6 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"MouseDropped", {"\x1b[M !!\x1b[<0;12;5M", "q"}, false, ""},
         TypedCase{"PasteOutsideAField", {"\x1b[200~Sy\x1b[201~", "q"}, false, ""},
         TypedCase{"PasteIntoAField", {"\x1b[200~Zo\r\nrro\x1b[201~", "q"}, true, " 5A 6F 20 72 72 6F"},
+        // An Enter and a paste in one read (a slow link): the paste waits
+        // until the Enter has been read and has opened the field.
+        TypedCase{"PasteBehindTheEnterThatOpensAField", {"\r\x1b[200~Zo\x1b[201~q"}, false, " 0D 5A 6F", true},
+        TypedCase{"PasteBeforeTheEnterStaysOutside", {"\x1b[200~Sy\x1b[201~\rq"}, false, " 0D", true},
         TypedCase{"Latin1LetterInUtf8", {"\xc3\xa9", "q"}, false, " 82"},
         // Ctrl-L repaints and reaches no program.
         TypedCase{"CtrlLStaysWithTheTerminal", {"a\x0c" "b", "q"}, false, " 61 62"},
