@@ -176,6 +176,7 @@ public:
     void Hide() override {
         if (!thread_.joinable()) return;
         Stop();
+        CutOffIfOwed();
         Write(encoder_->Leave());
         Write(kLeave);
         g_cursorHidden.store(false);
@@ -184,6 +185,7 @@ public:
     void Pause() override {
         if (!thread_.joinable()) return;
         Stop();
+        CutOffIfOwed();
         Write(encoder_->Leave());
         Write(kPause);
         g_cursorHidden.store(false);
@@ -299,6 +301,7 @@ private:
         const CellPixels cell = CellPixelsOfTty(OutFd(), answers_);
         pending_ = encoder_->Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE>(framedPicture_), dac, size->columns,
                                    size->rows, cell.width, cell.height);
+        if (g_midFrame.load()) pending_.insert(0, kCutOff);  // the last frame's, which the terminal did not take
         sent_ = 0;
     }
 
@@ -348,12 +351,19 @@ private:
     void Abandon() {
         pending_.clear();
         sent_ = 0;
-        if (g_midFrame.exchange(false)) Write(kCutOff);
+        CutOffIfOwed();
         Forget();
     }
 
-    // A few bytes outside any frame, waited for.
-    void Write(std::string_view bytes) {
+    // A terminal that takes not even the cut-off is still inside the frame:
+    // the cut-off goes first in whatever is written next (the next frame, the
+    // leave, the restore of a signal that ends the program meanwhile).
+    void CutOffIfOwed() {
+        if (g_midFrame.load() && Write(kCutOff)) g_midFrame.store(false);
+    }
+
+    // A few bytes outside any frame, waited for a while; whether all went.
+    bool Write(std::string_view bytes) {
         const int fd = OutFd();
         std::size_t done = 0;
         for (int attempts = 0; done < bytes.size() && attempts < 50; ++attempts) {
@@ -364,9 +374,10 @@ private:
                 struct pollfd out {fd, POLLOUT, 0};
                 ::poll(&out, 1, 10);
             } else {
-                return;
+                return false;
             }
         }
+        return done == bytes.size();
     }
 
     std::function<int()> ttyFd_;
