@@ -27,10 +27,15 @@ set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Oz")
 # C and C++ libraries never wait, nor does any destructor or the copying of
 # a std::function: kept out, they cost neither the code nor the time. What
 # may wait is the programs' own code and a std::function's call, which stay.
+# The names are the library's members ("<...>::"), so that no function of
+# the programs that returns a library type matches.
+set(cf_string "std::__2::basic_string<char, std::__2::char_traits<char>, std::__2::allocator<char> >")
 set(CF_WEB_NEVER_WAITS
-  "operator new*" "std::__2::__libcpp_allocate*" "std::__2::allocator_traits*"
-  "std::__2::basic_string*" "std::__2::__split_buffer*" "std::__2::vector*" "std::__2::deque*"
-  "std::__2::__deque_iterator*" "std::__2::_MetaBase*" "std::__2::__throw*" "std::logic_error*"
+  "operator new*" "std::__2::__libcpp_allocate*" "std::__2::allocator_traits<*>::*"
+  "${cf_string}::*" "std::__2::_MetaBase<*> ${cf_string}::*"
+  "std::__2::__split_buffer<*>::*" "std::__2::vector<*>::*" "std::__2::deque<*>::*"
+  "std::__2::__deque_iterator<*>::*" "std::__2::__deque_iterator<*> std::__2::move*"
+  "std::__2::__throw*" "std::logic_error::*"
   "std::__2::unique_ptr<*>::reset*" "std::__2::unique_ptr<*>::operator=*" "std::__2::shared_ptr<*>::*"
   "std::__2::function<*>::function*" "std::__2::__function::__value_func<*>::__value_func*"
   "std::__2::__function::__func<*>::__clone*" "std::__2::__function::__func<*>::destroy*"
@@ -65,6 +70,7 @@ endif()
 function(cf_web_shorten target)
   set_target_properties(${target} PROPERTIES
     CXX_LINKER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/web-link-shortened;${CF_TERSER}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web-link-shortened)
 endfunction()
 
 # A program of the pages: the shared link options, its JavaScript shortened.
