@@ -65,6 +65,10 @@ find_program(CF_TERSER terser NO_CMAKE_FIND_ROOT_PATH)
 if(NOT CF_TERSER)
   message(FATAL_ERROR "No terser to shorten the pages' JavaScript: run scripts/install-deps web")
 endif()
+# Debian's terser finds its modules there, whichever node runs it; the
+# input comes first, as --mangle would take it for its own.
+set(CF_TERSER_COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${CF_TERSER})
+set(CF_TERSER_OPTIONS --compress --mangle)
 # Linked through a script that shortens the link's JavaScript output, so
 # that a program is never left in the site unshortened.
 function(cf_web_shorten target)
