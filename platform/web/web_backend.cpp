@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/picture_png.h"
 #include "platform/vga.h"
+#include "platform/web/canvas_image.h"
 #include "platform/web/web_console.h"
 #include "platform/web/web_keys.h"
 
@@ -32,18 +34,31 @@ EM_JS(void, cf_web_present, (const std::uint8_t* rgba, int width, int height, in
                              double frame), {
     const canvas = Module.canvas;
     if (!canvas) return;
+    // A new canvas, or one of another size, starts empty: all of it is put.
+    let whole = false;
     if (!Module.cfContext || Module.cfContextOf !== canvas) {
         const surface = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
         Module.cfContext = surface.getContext('2d', {alpha: false});
         Module.cfContextOf = canvas;
+        whole = true;
     }
     const surface = Module.cfContext.canvas;
     if (surface.width !== width || surface.height !== height) {
         surface.width = width;
         surface.height = height;
+        whole = true;
     }
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    Module.cfContext.putImageData(new ImageData(pixels, width, height), 0, 0, x, y, w, h);
+    if (whole) [x, y, w, h] = [0, 0, width, height];
+    // The image over the program's memory, made anew only when the memory
+    // or the image moved: one a frame would be garbage to collect.
+    let image = Module.cfImage;
+    if (!image || image.data.buffer !== HEAPU8.buffer || Module.cfImageAt !== rgba || image.width !== width ||
+        image.height !== height) {
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+        Module.cfImage = image;
+        Module.cfImageAt = rgba;
+    }
+    Module.cfContext.putImageData(image, 0, 0, x, y, w, h);
     if (Module.cfOnFrame) Module.cfOnFrame(frame);
 });
 
@@ -188,36 +203,15 @@ public:
                 }
             }
         }
+        CanvasRect changed;
         if (pictureShown_) {
-            const PictureFrame& picture = published_.picture;
-            if (drawn_ == Drawn::kPicture && picture == picture_) return;
-            picture_ = picture;
-            const auto& dac = picture_.dac;
-            // Each entry's four bytes once, then one copy a pixel.
-            std::array<std::array<std::uint8_t, 4>, 256> colours{};
-            for (std::size_t entry = 0; entry < 256; ++entry) {
-                colours[entry] = {PcDacLevel(dac[entry * 3]), PcDacLevel(dac[entry * 3 + 1]),
-                                  PcDacLevel(dac[entry * 3 + 2]), 255};
-            }
-            rgba_.resize(PC_PICTURE_SIZE * 4);
-            std::uint8_t* out = rgba_.data();
-            for (const std::uint8_t pixel : picture_.pixels) {
-                std::memcpy(out, colours[pixel].data(), 4);
-                out += 4;
-            }
-            drawn_ = Drawn::kPicture;
-            Show(static_cast<int>(PC_PICTURE_WIDTH), static_cast<int>(PC_PICTURE_HEIGHT), frame);
-            return;
+            changed = image_.ShowPicture(published_.picture);
+        } else if (haveText_) {
+            changed = image_.ShowText(text_, PhaseShownBy(text_, BlinkPhaseOfFrame(frame)));
         }
-        if (!haveText_) return;
-        const BlinkPhase phase = PhaseShownBy(text_, BlinkPhaseOfFrame(frame));
-        if (drawn_ == Drawn::kText && text_ == drawnText_ && phase == drawnPhase_) return;
-        drawnText_ = text_;
-        drawnPhase_ = phase;
-        rgba_.resize(std::size_t{WEB_TEXT_WIDTH} * WEB_TEXT_HEIGHT * 4);
-        DrawWebText(text_, phase, rgba_);
-        drawn_ = Drawn::kText;
-        Show(WEB_TEXT_WIDTH, WEB_TEXT_HEIGHT, frame);
+        if (changed.Empty()) return;
+        cf_web_present(image_.Rgba().data(), image_.Width(), image_.Height(), changed.x, changed.y, changed.width,
+                       changed.height, static_cast<double>(frame));
     }
 
     // When the text screen next looks different without the program doing
@@ -235,42 +229,6 @@ public:
     }
 
 private:
-    // Puts rgba_ on the canvas: the rows and columns that differ from what
-    // it shows, or everything after a change of size.
-    void Show(int width, int height, std::uint64_t frame) {
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-        int top = 0, bottom = height, left = 0, right = width;
-        if (shownWidth_ == width && shownHeight_ == height) {
-            const auto rowDiffers = [&](int row) {
-                const std::size_t at = static_cast<std::size_t>(row) * rowBytes;
-                return !std::equal(rgba_.begin() + static_cast<std::ptrdiff_t>(at),
-                                   rgba_.begin() + static_cast<std::ptrdiff_t>(at + rowBytes),
-                                   shown_.begin() + static_cast<std::ptrdiff_t>(at));
-            };
-            while (top < height && !rowDiffers(top)) ++top;
-            if (top == height) return;  // nothing changed
-            while (!rowDiffers(bottom - 1)) --bottom;
-            const auto columnDiffers = [&](int column) {
-                for (int row = top; row < bottom; ++row) {
-                    const std::size_t at = static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(column) * 4;
-                    if (!std::equal(rgba_.begin() + static_cast<std::ptrdiff_t>(at),
-                                    rgba_.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                                    shown_.begin() + static_cast<std::ptrdiff_t>(at))) {
-                        return true;
-                    }
-                }
-                return false;
-            };
-            while (!columnDiffers(left)) ++left;
-            while (!columnDiffers(right - 1)) --right;
-        }
-        // What is shown now is what was drawn; the next drawing fills the other whole.
-        std::swap(shown_, rgba_);
-        shownWidth_ = width;
-        shownHeight_ = height;
-        cf_web_present(shown_.data(), width, height, left, top, right - left, bottom - top, static_cast<double>(frame));
-    }
-
     void PrintWhatWasPrinted() {
         std::string line(1024, '\0');
         for (int length; (length = cf_web_take_printed(line.data(), static_cast<int>(line.size()))) >= 0;) {
@@ -288,7 +246,6 @@ private:
         }
     }
 
-    enum class Drawn { kNothing, kText, kPicture };
     MonitorFrame published_;
     TextFrame lastView_;
     bool haveLastView_ = false;
@@ -296,14 +253,7 @@ private:
     bool haveText_ = false;
     bool pictureShown_ = false;
     bool released_ = false;
-    Drawn drawn_ = Drawn::kNothing;
-    PictureFrame picture_;
-    TextFrame drawnText_;
-    BlinkPhase drawnPhase_;
-    std::vector<std::uint8_t> rgba_;
-    std::vector<std::uint8_t> shown_;
-    int shownWidth_ = 0;
-    int shownHeight_ = 0;
+    CanvasImage image_;
 };
 
 Monitor& TheMonitor() {
@@ -323,16 +273,25 @@ public:
     void Push(const PcKeyBytes& bytes) {
         for (std::uint8_t i = 0; i < bytes.count; ++i) keys_.push_back(bytes.bytes[i]);
     }
+    // A character the code page lacks, in its place among the keys.
+    void PushUntypable() { keys_.push_back(std::nullopt); }
     void Take(std::deque<std::uint8_t>& into) {
         TakeTyped();
-        into.insert(into.end(), keys_.begin(), keys_.end());
+        for (const auto key : keys_) {
+            if (key) {
+                into.push_back(*key);
+            } else {
+                NoteUntypableKey();  // told after the keys before it, as they are in `into`
+            }
+        }
         keys_.clear();
     }
     bool Waiting() const { return !keys_.empty(); }
 
 private:
     void TakeTyped();
-    std::deque<std::uint8_t> keys_;
+    // A key byte, or nothing for an untypable character.
+    std::deque<std::optional<std::uint8_t>> keys_;
 };
 
 EM_JS(int, cf_web_typed_is_paste, (), {
@@ -342,35 +301,43 @@ EM_JS(int, cf_web_typed_is_paste, (), {
 EM_JS(void, cf_web_unwrap_paste, (), {
     Module.cfTyped[0] = Module.cfTyped[0].paste;
 });
+// The UTF-8 length of the oldest text typed.
+EM_JS(int, cf_web_typed_length, (), {
+    const queue = Module.cfTyped;
+    return queue && queue.length > 0 ? lengthBytesUTF8(queue[0]) : 0;
+});
 
 void PageKeys::TakeTyped() {
-    std::string buffer(4096, '\0');
+    std::string buffer;
     for (;;) {
         // A paste types only into an open answer, as in the terminal; on the
         // form itself its letters would be taken for the form's keys.
         const bool paste = cf_web_typed_is_paste() != 0;
         if (paste) cf_web_unwrap_paste();
+        const auto waiting = static_cast<std::size_t>(cf_web_typed_length());
+        // What lies past the most a paste keeps is never read.
+        buffer.resize(std::min(waiting, kWebPasteLimit) + 1);
         const int length = cf_web_take_typed(buffer.data(), static_cast<int>(buffer.size()));
         if (length <= 0) return;
-        if (paste && !TextEntryActive()) continue;
-        std::string_view text(buffer.data(), static_cast<std::size_t>(length));
-        while (!text.empty()) {
-            const auto character = FirstUtf8Character(text);
+        const std::string_view text(buffer.data(), static_cast<std::size_t>(length));
+        if (paste) {
+            if (!TextEntryActive()) continue;
+            for (const char byte : WebPasteBytes(text, PcCodePage())) {
+                Push(PcKeyBytesOfCharacter(static_cast<std::uint8_t>(byte)));
+            }
+            continue;
+        }
+        // Text the page typed (a click on the demo) is keys, character by character.
+        for (std::string_view rest = text; !rest.empty();) {
+            const auto character = FirstUtf8Character(rest);
             if (!character) {
-                text.remove_prefix(1);
+                rest.remove_prefix(1);
                 continue;
             }
-            text.remove_prefix(character->length);
-            // A line break pasted is a blank, as in the terminal; CR LF one blank.
-            if (character->character == '\r' && text.starts_with('\n')) continue;
-            if (character->character == '\r' || character->character == '\n') {
-                Push(PcKeyBytesOfCharacter(' '));
-                continue;
-            }
-            if (character->character < 0x20 || character->character == 0x7F) continue;
-            if (const auto byte = PcByteOf(PcCodePage(), character->character)) {
-                Push(PcKeyBytesOfCharacter(*byte));
-            }
+            const WebKey key = WebKeyOf(WebKeyEvent{"", rest.substr(0, character->length)}, PcCodePage());
+            rest.remove_prefix(character->length);
+            if (key.kind == WebKey::Kind::kBytes) Push(key.bytes);
+            if (key.kind == WebKey::Kind::kUntypable) PushUntypable();
         }
     }
 }
@@ -378,9 +345,12 @@ void PageKeys::TakeTyped() {
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
     const WebKeyEvent key{event->code, event->key, event->ctrlKey != 0, event->altKey != 0, event->shiftKey != 0,
                           event->metaKey != 0};
-    const auto bytes = WebKeyBytes(key, PcCodePage());
-    if (!bytes) return EM_FALSE;  // the browser's: it does what it does
-    PageKeys::Get().Push(*bytes);
+    const WebKey pcKey = WebKeyOf(key, PcCodePage());
+    switch (pcKey.kind) {
+        case WebKey::Kind::kBrowsers: return EM_FALSE;  // the browser does what it does
+        case WebKey::Kind::kBytes: PageKeys::Get().Push(pcKey.bytes); break;
+        case WebKey::Kind::kUntypable: PageKeys::Get().PushUntypable(); break;
+    }
     cf_web_wake();
     return EM_TRUE;
 }

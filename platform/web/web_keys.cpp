@@ -1,6 +1,9 @@
 #include "platform/web/web_keys.h"
 
+#include <algorithm>
 #include <array>
+
+#include "platform/ansi/input.h"
 
 namespace {
 
@@ -43,6 +46,14 @@ constexpr std::array<AltPunctuation, 11> kAltPunctuation = {{
     {"Period", PcKey::kAltPeriod}, {"Slash", PcKey::kAltSlash},
 }};
 
+WebKey Bytes(PcKeyBytes bytes) { return {WebKey::Kind::kBytes, bytes}; }
+WebKey Bytes(PcKey key) { return Bytes(PcKeyBytesOf(key)); }
+
+// As the terminal reads text: C0 and C1 controls are no characters, and an
+// accent that combines with the letter before it is none on its own.
+bool IsControl(char32_t character) { return character < 0x20 || (character >= 0x7F && character < 0xA0); }
+bool IsCombiningMark(char32_t character) { return character >= 0x300 && character <= 0x36F; }
+
 PcKey Offset(PcKey first, int by) { return static_cast<PcKey>(static_cast<int>(first) + by); }
 
 // F1 to F12 from "F1".."F12"; 0 for another name.
@@ -56,9 +67,9 @@ int FunctionKeyNumber(std::string_view name) {
     return number >= 1 && number <= 12 ? number : 0;
 }
 
-std::optional<PcKeyBytes> Bytes(std::optional<PcKey> key) {
-    if (!key) return std::nullopt;
-    return PcKeyBytesOf(*key);
+WebKey Bytes(std::optional<PcKey> key) {
+    if (!key) return {};
+    return Bytes(*key);
 }
 
 const NamedKey* NamedKeyOf(std::string_view name) {
@@ -99,8 +110,8 @@ std::optional<Utf8Character> FirstUtf8Character(std::string_view text) {
     return Utf8Character{value, length};
 }
 
-std::optional<PcKeyBytes> WebKeyBytes(const WebKeyEvent& event, PcCodePageId codePage) {
-    if (event.meta) return std::nullopt;  // the desktop's and the browser's
+WebKey WebKeyOf(const WebKeyEvent& event, PcCodePageId codePage) {
+    if (event.meta) return {};  // the desktop's and the browser's
 
     // The numeric keypad without Num Lock names its key in `key` only.
     const NamedKey* named = NamedKeyOf(event.code);
@@ -115,12 +126,12 @@ std::optional<PcKeyBytes> WebKeyBytes(const WebKeyEvent& event, PcCodePageId cod
     if (const int number = FunctionKeyNumber(event.code); number != 0) {
         // Reload, full screen and the developer tools stay the browser's.
         if (!event.ctrl && !event.alt && !event.shift && (number == 5 || number == 11 || number == 12)) {
-            return std::nullopt;
+            return {};
         }
-        if (event.alt) return PcKeyBytesOf(Offset(PcKey::kAltF1, number - 1));
-        if (event.ctrl) return PcKeyBytesOf(Offset(PcKey::kCtrlF1, number - 1));
-        if (event.shift) return PcKeyBytesOf(Offset(PcKey::kShiftF1, number - 1));
-        return PcKeyBytesOf(Offset(PcKey::kF1, number - 1));
+        if (event.alt) return Bytes(Offset(PcKey::kAltF1, number - 1));
+        if (event.ctrl) return Bytes(Offset(PcKey::kCtrlF1, number - 1));
+        if (event.shift) return Bytes(Offset(PcKey::kShiftF1, number - 1));
+        return Bytes(Offset(PcKey::kF1, number - 1));
     }
 
     const auto character = FirstUtf8Character(event.key);
@@ -129,20 +140,68 @@ std::optional<PcKeyBytes> WebKeyBytes(const WebKeyEvent& event, PcCodePageId cod
     // Ctrl and Alt together are AltGr on many layouts: the character it makes.
     if (event.alt && !event.ctrl) {
         if (oneCharacter) {
-            if (const auto alt = PcAltKeyOf(character->character)) return PcKeyBytesOf(*alt);
+            if (const auto alt = PcAltKeyOf(character->character)) return Bytes(*alt);
         }
         // A layout that changes the key under Alt: where the key sits.
-        if (event.code.size() == 4 && event.code.starts_with("Key")) return PcKeyBytesOf(*PcAltKeyOf(event.code[3]));
-        if (event.code.size() == 6 && event.code.starts_with("Digit")) return PcKeyBytesOf(*PcAltKeyOf(event.code[5]));
+        if (event.code.size() == 4 && event.code.starts_with("Key")) return Bytes(*PcAltKeyOf(event.code[3]));
+        if (event.code.size() == 6 && event.code.starts_with("Digit")) return Bytes(*PcAltKeyOf(event.code[5]));
         for (const auto& punctuation : kAltPunctuation) {
-            if (punctuation.code == event.code) return PcKeyBytesOf(punctuation.key);
+            if (punctuation.code == event.code) return Bytes(punctuation.key);
         }
-        return std::nullopt;
+        return {};
     }
     // Ctrl with a letter is the browser's (copy, paste, new tab, reload ...).
-    if (event.ctrl && !event.alt) return std::nullopt;
+    if (event.ctrl && !event.alt) return {};
 
-    if (!oneCharacter || character->character < 0x20 || character->character == 0x7F) return std::nullopt;
-    if (const auto byte = PcByteOf(codePage, character->character)) return PcKeyBytesOfCharacter(*byte);
-    return std::nullopt;
+    if (!oneCharacter || IsControl(character->character) || IsCombiningMark(character->character)) return {};
+    if (const auto byte = PcByteOf(codePage, character->character)) return Bytes(PcKeyBytesOfCharacter(*byte));
+    return {WebKey::Kind::kUntypable, {}};
+}
+
+std::optional<PcKeyBytes> WebKeyBytes(const WebKeyEvent& event, PcCodePageId codePage) {
+    const WebKey key = WebKeyOf(event, codePage);
+    if (key.kind != WebKey::Kind::kBytes) return std::nullopt;
+    return key.bytes;
+}
+
+std::string WebPasteBytes(std::string_view utf8, PcCodePageId codePage) {
+    // The terminal's parser reads a bracketed paste so (the tests hold the
+    // two together); the page does without the parser's whole machinery.
+    std::string bytes;
+    char32_t base = 0;     // the last character kept, for an accent after it
+    bool inBreak = false;  // the text ends in the blank of a break
+    for (std::string_view rest = utf8.substr(0, std::min(utf8.size(), kWebPasteLimit)); !rest.empty();) {
+        const auto character = FirstUtf8Character(rest);
+        if (!character) {  // a character cut short at the limit, or no UTF-8
+            rest.remove_prefix(1);
+            continue;
+        }
+        rest.remove_prefix(character->length);
+        const char32_t c = character->character;
+        if (c == '\t' || c == '\r' || c == '\n') {
+            if (!inBreak) bytes.push_back(' ');
+            inBreak = true;
+            base = 0;
+            continue;
+        }
+        if (IsCombiningMark(c)) {
+            const auto letter = base != 0 ? ComposedCharacterOf(base, c) : std::nullopt;
+            const auto byte = letter ? PcByteOf(codePage, *letter) : std::nullopt;
+            if (byte && !bytes.empty()) {
+                bytes.back() = static_cast<char>(*byte);
+                base = *letter;
+            }
+            continue;
+        }
+        if (IsControl(c)) continue;
+        const auto byte = c < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(c)) : PcByteOf(codePage, c);
+        if (!byte) {
+            base = 0;
+            continue;
+        }
+        bytes.push_back(static_cast<char>(*byte));
+        base = c;
+        inBreak = false;
+    }
+    return bytes;
 }

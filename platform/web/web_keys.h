@@ -5,7 +5,10 @@
 // tested without a browser.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/codepage.h"
@@ -20,9 +23,24 @@ struct WebKeyEvent {
     bool meta = false;
 };
 
-// The bytes the PC gets, or nothing when the key is the browser's (its own
-// shortcuts, keys the PC has no use for, characters the code page lacks).
+// What a key event is to the PC: the bytes it gets; a character the code
+// page lacks, which the program is told was typed (as the terminal tells
+// it); or the browser's own (its shortcuts, keys the PC has no use for).
+struct WebKey {
+    enum class Kind : std::uint8_t { kBrowsers, kBytes, kUntypable };
+    Kind kind = Kind::kBrowsers;
+    PcKeyBytes bytes{};
+};
+WebKey WebKeyOf(const WebKeyEvent& event, PcCodePageId codePage);
+// Its bytes alone: nothing for an untypable character or the browser's key.
 std::optional<PcKeyBytes> WebKeyBytes(const WebKeyEvent& event, PcCodePageId codePage);
+
+// The bytes a paste into an open answer types, by the terminal's rule for a
+// paste: a run of line breaks and tabs is one blank, a letter and its
+// combining accent one letter, controls and characters the code page lacks
+// are left out, and text past the terminal's limit is dropped.
+inline constexpr std::size_t kWebPasteLimit = 64 * 1024;
+std::string WebPasteBytes(std::string_view utf8, PcCodePageId codePage);
 
 // The first character of UTF-8 text and its length in bytes; nothing when
 // the text does not begin with a well-formed character.

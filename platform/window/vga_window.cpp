@@ -554,15 +554,13 @@ void VgaWindow::TakeKeys(std::deque<std::uint8_t>& into) {
                 break;
             }
             case QueuedKey::Kind::kByte: into.push_back(key.byte); break;
-            case QueuedKey::Kind::kGlyph:
-                // ASCII is the same in every code page; beyond it the code
-                // page's byte, and nothing for a glyph it lacks.
-                if (key.glyph < 0x7F) {
-                    into.push_back(static_cast<std::uint8_t>(key.glyph));
-                } else if (const auto byte = PcByteOf(codePage, key.glyph)) {
-                    into.push_back(*byte);
-                }
+            case QueuedKey::Kind::kGlyph: {
+                const WindowGlyph glyph = WindowGlyphOf(key.glyph, codePage);
+                if (glyph.kind == WindowGlyph::Kind::kByte) into.push_back(glyph.byte);
+                // Told in its place: after the keys already put into `into`.
+                if (glyph.kind == WindowGlyph::Kind::kUntypable) NoteUntypableKey();
                 break;
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/keys.h"
 
 namespace pc_detail {
@@ -28,6 +29,18 @@ struct WindowKey {
 };
 
 WindowKey WindowKeyOf(SDL_Keycode sym, std::uint16_t modifiers);
+
+// What a character typed in the window gives the program, as the terminal
+// reads it: its byte in the code page; untypable, for one the code page
+// lacks (the program is told one was typed); or nothing, for a control or
+// an accent on its own.
+struct WindowGlyph {
+    enum class Kind { kNone, kByte, kUntypable };
+    Kind kind = Kind::kNone;
+    std::uint8_t byte = 0;
+    bool operator==(const WindowGlyph&) const = default;
+};
+WindowGlyph WindowGlyphOf(char32_t glyph, PcCodePageId codePage);
 
 // The code points of SDL's UTF-8 text; malformed sequences are left out.
 std::vector<char32_t> CodePointsOf(std::string_view utf8);

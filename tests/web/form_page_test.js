@@ -32,6 +32,9 @@ const CASES = [
   {name: 'a paste types into an open answer only, a line break as a blank',
    steps: [{paste: 'ss'}, 'Enter', {paste: 'Lumo\r\nVane'}, 'Enter', {text: 's'}],
    native: ['Enter', {text: 'Lumo Vane'}, 'Enter', {text: 's'}]},
+  {name: 'a paste keeps what the code page has, an accent on its letter, as the terminal\'s paste',
+   steps: ['Enter', {paste: 'Zoe\u0301 \u20acLark\r\n\t\u2713Quay'}, 'Enter', {text: 's'}],
+   native: ['Enter', {text: 'Zoé Lark Quay'}, 'Enter', {text: 's'}]},
 ];
 
 async function runInPage(browser, origin, testCase, downloads) {
@@ -113,7 +116,24 @@ const SCREENS = [
            'ArrowUp']},
   {name: 'code page 437', codePage: '437',
    steps: ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', {text: 'ça £5'}, 'Enter']},
+  // A character the code page lacks: the hint on row 23 as in the terminal.
+  {name: 'the euro sign typed on the form', codePage: '850', hint: true,
+   steps: ['ArrowDown', {untypable: '\u20ac', code: 'KeyE'}]},
+  {name: 'the euro sign typed into an open answer', codePage: '850', hint: true,
+   steps: ['Enter', {text: 'Mira'}, {untypable: '\u20ac', code: 'KeyE'}]},
+  {name: 'a letter code page 437 lacks typed into an open answer', codePage: '437', hint: true,
+   steps: ['Enter', {text: 'Zo'}, {untypable: '\u00f5', code: 'KeyO'}]},
 ];
+
+// The native screens after those keys, as the SHA-256 of each half of the blinks.
+function referenceScreens(codePage, steps) {
+  const work = harness.scratch('cf-text-reference-');
+  const prefix = path.join(work, 'screen');
+  const script = native.keyScript(steps);
+  native.execFileSync(textReference, [codePage, prefix, ...script.untypableAt.map(String)], {input: script.bytes});
+  return fs.readdirSync(work).map(name =>
+    crypto.createHash('sha256').update(fs.readFileSync(path.join(work, name))).digest('hex'));
+}
 
 test('the text screen on the canvas is the monitor\'s drawing of the form', async t => {
   const server = await harness.serve(site);
@@ -121,11 +141,12 @@ test('the text screen on the canvas is the monitor\'s drawing of the form', asyn
   try {
     for (const screen of SCREENS) {
       await t.test(screen.name, async () => {
-        const work = harness.scratch('cf-text-reference-');
-        const prefix = path.join(work, 'screen');
-        native.execFileSync(textReference, [screen.codePage, prefix], {input: native.keyBytes(screen.steps)});
-        const expected = fs.readdirSync(work).map(name =>
-          crypto.createHash('sha256').update(fs.readFileSync(path.join(work, name))).digest('hex'));
+        const expected = referenceScreens(screen.codePage, screen.steps);
+        if (screen.hint) {
+          // The character changes the screen: without it no hint shows.
+          const without = referenceScreens(screen.codePage, screen.steps.filter(step => step.untypable === undefined));
+          assert.ok(expected.every(hash => !without.includes(hash)), 'the native screen shows a hint for it');
+        }
         const {page, errors} = await harness.openPage(browser, server.origin);
         await page.goto(`${server.origin}/index.html?codepage=${screen.codePage}`);
         await harness.waitInPage(page, () => window.cfMonitor && window.cfMonitor.frames > 0, 'the form drawn');

@@ -180,6 +180,8 @@ async function typeSteps(page, steps) {
   for (const step of steps) {
     if (typeof step === 'string') {
       await pressKey(page, NAMED_KEYS[step]);
+    } else if (step.untypable !== undefined) {
+      await pressKey(page, {key: step.untypable, code: step.code || 'Unidentified', text: step.untypable});
     } else if (step.paste !== undefined) {
       await page.evaluate(text => {
         const data = new DataTransfer();

@@ -14,10 +14,21 @@ const KEY_BYTES = {
 // The few letters outside ASCII the tests type, in code page 850 and 437.
 const CODE_PAGE_BYTES = {'é': 0x82, 'à': 0x85, 'ç': 0x87, '£': 0x9C};
 
-// A step is a named key ("Enter", "Alt+y") or {text}.
+// A step is a named key ("Enter", "Alt+y"), {text}, or {untypable}: a
+// character the code page lacks, which has no bytes.
 function keyBytes(steps) {
+  return keyScript(steps).bytes;
+}
+
+// The bytes, and where among them each untypable character comes.
+function keyScript(steps) {
   const bytes = [];
+  const untypableAt = [];
   for (const step of steps) {
+    if (step.untypable !== undefined) {
+      untypableAt.push(bytes.length);
+      continue;
+    }
     if (typeof step === 'string') {
       if (!KEY_BYTES[step]) throw new Error(`no bytes for the key ${step}`);
       bytes.push(...KEY_BYTES[step]);
@@ -28,7 +39,7 @@ function keyBytes(steps) {
       bytes.push(code < 0x80 ? code : CODE_PAGE_BYTES[character]);
     }
   }
-  return Buffer.from(bytes);
+  return {bytes: Buffer.from(bytes), untypableAt};
 }
 
 // Runs the form headless in `directory` with those keys; the files it saved.
@@ -47,4 +58,4 @@ function runReader(program, directory, names, format) {
   return {status: result.status, stdout: result.stdout.toString('utf8'), stderr: result.stderr.toString('utf8')};
 }
 
-module.exports = {keyBytes, runFormHeadless, runReader, execFileSync, path};
+module.exports = {keyBytes, keyScript, runFormHeadless, runReader, execFileSync, path};

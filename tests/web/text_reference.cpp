@@ -2,13 +2,18 @@
 // hold the canvas against: the form on the headless PC, the keys given
 // (standard input, PC key bytes) handled one by one as its main loop does,
 // then its screen drawn by the text renderer in each half of the blinks.
-//   web_text_reference 437|850 OUT_PREFIX < keys
+//   web_text_reference 437|850 OUT_PREFIX [AT...] < keys
 // writes OUT_PREFIX-C-B.rgba (cursor and characters shown: 1, hidden: 0).
+// Each AT is a character the code page lacks, typed after that many of the
+// key bytes. Keys that end inside an answer leave it open, waiting, as the
+// page shows it then.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "form/form.h"
@@ -17,8 +22,8 @@
 #include "platform/pc_headless.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: web_text_reference 437|850 OUT_PREFIX < keys\n", stderr);
+    if (argc < 3) {
+        std::fputs("usage: web_text_reference 437|850 OUT_PREFIX [AT...] < keys\n", stderr);
         return 2;
     }
     const auto codePage = std::string(argv[1]) == "437" ? PcCodePageId::k437 : PcCodePageId::k850;
@@ -26,7 +31,18 @@ int main(int argc, char** argv) {
 
     PcHeadlessStart();
     PcSetCodePage(codePage);
-    PcHeadlessFeedKeys(keys);
+    std::size_t fed = 0;
+    for (int i = 3; i < argc; ++i) {
+        const auto at = std::strtoul(argv[i], nullptr, 10);
+        if (at < fed || at > keys.size()) {
+            std::fprintf(stderr, "web_text_reference: %s is not a place among the keys\n", argv[i]);
+            return 2;
+        }
+        PcHeadlessFeedKeys(std::string_view(keys).substr(fed, at - fed));
+        PcHeadlessFeedUntypableKey();
+        fed = at;
+    }
+    PcHeadlessFeedKeys(std::string_view(keys).substr(fed));
     try {
         StartForm();
         while (formRunning && PcHeadlessKeysLeft() > 0) {
@@ -34,8 +50,7 @@ int main(int argc, char** argv) {
             if (redrawNeeded) RedrawForm();
         }
     } catch (const PcKeyScriptExhausted&) {
-        std::fputs("web_text_reference: the keys ran out inside an answer\n", stderr);
-        return 1;
+        // An answer still open, waiting for its next key.
     }
 
     pc_detail::TextFrame text;

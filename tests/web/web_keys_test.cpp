@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "platform/ansi/input.h"
 
 namespace {
 
@@ -74,6 +77,98 @@ TEST(WebKeys, EventsTypeThePcKeys) {
     for (const auto& c : cases) {
         EXPECT_EQ(WebKeyBytes(c.event, c.codePage), c.bytes) << c.what;
     }
+}
+
+// A character the code page lacks is told to the program as the terminal
+// tells it (the form then shows its hint); keys that are no text and the
+// browser's shortcuts are not.
+TEST(WebKeys, CharactersTheCodePageLacksAreUntypable) {
+    using Kind = WebKey::Kind;
+    struct Case {
+        const char* what;
+        WebKeyEvent event;
+        PcCodePageId codePage;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"the euro sign", Event("KeyE", "\u20AC"), k850, Kind::kUntypable},
+        {"the euro sign by AltGr", Event("KeyE", "\u20AC", true, true), k850, Kind::kUntypable},
+        {"a check mark", Event("Unidentified", "\u2713"), k437, Kind::kUntypable},
+        {"a letter 437 lacks", Event("KeyO", "\u00F5"), k437, Kind::kUntypable},
+        {"the same letter in 850", Event("KeyO", "\u00F5"), k850, Kind::kBytes},
+        {"a character beyond the first plane", Event("", "\U0001F3B5"), k850, Kind::kUntypable},
+        {"a letter", Event("KeyA", "a"), k850, Kind::kBytes},
+        {"Ctrl with the euro's key", Event("KeyE", "e", true), k850, Kind::kBrowsers},
+        {"Meta with a character", Event("KeyE", "\u20AC", false, false, false, true), k850, Kind::kBrowsers},
+        {"a C1 control", Event("", "\u0085"), k850, Kind::kBrowsers},
+        {"a combining accent alone", Event("", "\u0301"), k850, Kind::kBrowsers},
+        {"a dead key", Event("BracketLeft", "Dead"), k850, Kind::kBrowsers},
+        {"two characters at once", Event("", "\u20AC\u20AC"), k850, Kind::kBrowsers},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WebKeyOf(c.event, c.codePage).kind, c.kind) << c.what;
+    }
+}
+
+// Ctrl with a letter stays the browser's: the form and the demo have no use
+// for the control bytes the terminal gives (Backspace, Tab, Enter and
+// Escape have keys of their own), and the browser's copy, paste, find, new
+// tab, reload and close are what a person at a page expects of them.
+TEST(WebKeys, CtrlWithALetterStaysTheBrowsers) {
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        const std::string code = std::string("Key") + static_cast<char>(letter - 'a' + 'A');
+        const std::string key(1, letter);
+        EXPECT_EQ(WebKeyOf(Event(code, key, true), k850).kind, WebKey::Kind::kBrowsers) << "Ctrl-" << letter;
+        EXPECT_EQ(WebKeyOf(Event(code, key, true, false, true), k850).kind, WebKey::Kind::kBrowsers)
+            << "Ctrl-Shift-" << letter;
+    }
+}
+
+// What the terminal's own parser makes of the same text pasted (bracketed).
+std::string TerminalPaste(std::string_view text, PcCodePageId codePage) {
+    TerminalInputParser parser(TerminalInputOptions{TerminalEncoding::kUtf8, codePage});
+    parser.Feed(std::string_view("\x1b[200~"));
+    parser.Feed(text);
+    parser.Feed(std::string_view("\x1b[201~"));
+    std::string bytes;
+    while (const auto event = parser.Next()) {
+        if (event->kind == TerminalInputEvent::Kind::kPaste) bytes += event->text;
+    }
+    return bytes;
+}
+
+TEST(WebKeys, APasteTypesWhatTheTerminalsPasteTypes) {
+    EXPECT_EQ(kWebPasteLimit, TerminalInputOptions{}.pasteLimit);
+    struct Case {
+        const char* what;
+        std::string text;
+        PcCodePageId codePage;
+        std::string bytes;
+    };
+    const std::string longPaste = std::string(kWebPasteLimit - 1, 'x') + "\u00E9tail";
+    const Case cases[] = {
+        {"a name", "Lumo Vane", k850, "Lumo Vane"},
+        {"a line break is one blank", "Lumo\r\nVane", k850, "Lumo Vane"},
+        {"a run of breaks and tabs is one blank", "a\n\n\t\r\nb\n", k850, "a b "},
+        {"letters of the code page", "\u00E9t\u00E9 \u00A3", k850, "\x82t\x82 \x9C"},
+        {"a letter and its accent", "e\u0301te\u0300", k850, "\x82t\x8A"},
+        {"an accent the code page cannot put on", "o\u0303", k437, "o"},
+        {"characters the code page lacks are left out", "5\u20AC \u2713 ok", k850, "5  ok"},
+        {"... and do not end a break", "a\n\u20AC\nb", k850, "a b"},
+        {"controls are left out", "a\x01\x7F\u0085b", k850, "ab"},
+        {"a letter 437 lacks", "\u00F5x", k437, "x"},
+        {"past the limit, dropped, a letter cut there too", longPaste, k850, std::string(kWebPasteLimit - 1, 'x')},
+        {"nothing", "", k850, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WebPasteBytes(c.text, c.codePage), c.bytes) << c.what;
+        EXPECT_EQ(WebPasteBytes(c.text, c.codePage), TerminalPaste(c.text, c.codePage)) << c.what;
+    }
+}
+
+// What the page's paste cannot hold, unlike a terminal's: its own end.
+TEST(WebKeys, APasteCannotEndItselfEarly) {
+    EXPECT_EQ(WebPasteBytes("a\x1b[201~b", k850), "a[201~b");
 }
 
 TEST(WebKeys, Utf8CharactersAreReadWhole) {

@@ -271,6 +271,12 @@ case $scenario in
     xdotool type x
     key_read() { grep -qx 'key 78' "$work/out"; }
     wait_for "the program to read x" key_read
+    # A character code page 850 lacks is told to the program in its place,
+    # as the terminal tells it.
+    xdotool type --delay 100 "€"
+    xdotool type y
+    told_in_place() { grep -A1 -x 'untypable' "$work/out" | grep -qx 'key 79'; }
+    wait_for "the euro sign told as untypable, then y" told_in_place
     xdotool type g
     card_in_window() { shot && card_shown 0 0 640 480; }
     wait_for "the test card in the same window ($card_fault)" card_in_window

@@ -8,6 +8,8 @@
 namespace {
 
 using pc_detail::CodePointsOf;
+using pc_detail::WindowGlyph;
+using pc_detail::WindowGlyphOf;
 using pc_detail::WindowKey;
 using pc_detail::WindowKeyOf;
 using Kind = WindowKey::Kind;
@@ -92,6 +94,37 @@ TEST(WindowKeys, TextComesApartIntoCodePoints) {
         const auto points = CodePointsOf(c.utf8);
         EXPECT_EQ(std::u32string(points.begin(), points.end()), c.expected) << c.name;
     }
+}
+
+// A character typed takes the code page's byte; one the code page lacks is
+// untypable, told to the program as the terminal tells it (the form shows
+// its hint); controls and a lone accent are no characters.
+TEST(WindowKeys, TypedCharactersTakeTheCodePage) {
+    using GlyphKind = WindowGlyph::Kind;
+    struct GlyphCase {
+        const char* name;
+        char32_t glyph;
+        PcCodePageId codePage;
+        WindowGlyph expected;
+    };
+    constexpr auto k437 = PcCodePageId::k437;
+    constexpr auto k850 = PcCodePageId::k850;
+    constexpr WindowGlyph kUntypable{GlyphKind::kUntypable, 0};
+    const GlyphCase cases[] = {
+        {"a letter", U'a', k850, {GlyphKind::kByte, 'a'}},
+        {"a tilde", U'~', k437, {GlyphKind::kByte, '~'}},
+        {"e acute", U'\u00E9', k850, {GlyphKind::kByte, 0x82}},
+        {"o tilde in 850", U'\u00F5', k850, {GlyphKind::kByte, 0xE4}},
+        {"o tilde, which 437 lacks", U'\u00F5', k437, kUntypable},
+        {"the euro sign", U'\u20AC', k850, kUntypable},
+        {"a check mark", U'\u2713', k437, kUntypable},
+        {"beyond the first plane", U'\U0001F3B5', k850, kUntypable},
+        {"a control", U'\t', k850, {}},
+        {"DEL", U'\x7F', k850, {}},
+        {"a C1 control", U'\u0085', k850, {}},
+        {"an accent alone", U'\u0301', k850, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WindowGlyphOf(c.glyph, c.codePage), c.expected) << c.name;
 }
 
 }  // namespace

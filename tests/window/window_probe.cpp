@@ -14,7 +14,8 @@
 //   monitor the window as the PC's whole monitor (the backend's text display,
 //         picture and keys): the form's screen written into text memory and
 //         shown by the platform as a program's would be, expected pictures
-//         as for text; echoes each key the program reads as "key XX"; at g
+//         as for text; echoes each key the program reads as "key XX" (a
+//         character the code page lacks as "untypable"); at g
 //         sets mode 19 and shows the test card ("picture"), at t sets mode 3
 //         and writes the form's screen again ("text"); ends with 0 at q
 // Options: --size WxH (the window's first size), --seconds N (then end with 0),
@@ -251,7 +252,13 @@ int RunMonitor(const Options& options) {
     std::printf("ready\n");
     std::fflush(stdout);
     for (;;) {
-        const std::uint8_t key = PcReadKey();
+        const auto typed = PcReadKeyOrUntypable();
+        if (!typed) {
+            std::printf("untypable\n");
+            std::fflush(stdout);
+            continue;
+        }
+        const std::uint8_t key = *typed;
         std::printf("key %02x\n", key);
         if (key == 'g') {
             PcBiosSetMode(PC_MODE_PICTURE);

@@ -2,7 +2,8 @@
 # The web build beside js-dos, in the same headless Chromium with the same
 # flags and probes (the peer's bench.js): bytes and time to the form's first
 # frame, CPU while the form waits and while the whole picture changes every
-# frame, beside an empty page, and the length of a 64-step fade. Prints the
+# frame, beside an empty page and a page of script alone that changes its
+# whole picture every frame, and the length of a 64-step fade. Prints the
 # JSON lines, then one table.
 #   web/bench/run.sh PEER_DIR [SECONDS]     (after make web)
 set -euo pipefail
@@ -31,7 +32,7 @@ chmod -R u+w "$work/peer"
 stage=$work/stage
 mkdir "$stage"
 cp "$site"/* "$bench"/* "$work/peer/web/probe.js" "$work/peer/web/blank.html" "$stage/"
-for page in index fill; do
+for page in index fill floor; do
   sed 's#<head>#<head>\n<script src="probe.js"></script>#' "$stage/$page.html" > "$stage/$page-probe.html"
 done
 
@@ -51,6 +52,7 @@ results=$work/results
   node "$work/peer/bench.js" --url "$base/blank.html?want=canvas" --program BLANK --seconds "$seconds"
   node "$work/peer/bench.js" --url "$base/index-probe.html?want=canvas" --program FORM --seconds "$seconds"
   node "$work/peer/bench.js" --url "$base/fill-probe.html?want=canvas" --program FILL-TWIN --seconds "$seconds"
+  node "$work/peer/bench.js" --url "$base/floor-probe.html?want=canvas" --program FLOOR --seconds "$seconds"
   node "$root/web/bench/fade.js" "$work/peer" "$base/fade.html"
   "$work/peer/run.sh" WAIT "$seconds"
   "$work/peer/run.sh" FILL "$seconds"

@@ -4,7 +4,7 @@
 'use strict';
 const lines = require('node:fs').readFileSync(0, 'utf8').trim().split('\n').map(line => JSON.parse(line));
 const of = program => lines.find(line => line.program === program) || {};
-const [form, fill, blank, wait, peerFill, fade] = ['FORM', 'FILL-TWIN', 'BLANK', 'WAIT', 'FILL', 'FADE'].map(of);
+const [form, fill, blank, wait, peerFill, fade, floor] = ['FORM', 'FILL-TWIN', 'BLANK', 'WAIT', 'FILL', 'FADE', 'FLOOR'].map(of);
 const mb = bytes => `${(bytes / 1e6).toFixed(3)} MB`;
 const rows = [
   ['bytes loaded before the first frame', mb(wait.page_bytes), mb(form.page_bytes), `at most ${mb(wait.page_bytes / 10)}`],
@@ -14,6 +14,7 @@ const rows = [
    `${form.cpu_percent} %`, `at most ${(blank.cpu_percent + 0.5).toFixed(1)} %`],
   ['CPU with the whole picture changed every frame', `${peerFill.cpu_percent} %`, `${fill.cpu_percent} %`,
    `at most ${(peerFill.cpu_percent / 10).toFixed(1)} %`],
+  ['the same, script alone putting each picture (no program)', '-', `${floor.cpu_percent} %`, '-'],
   ['a 64-step fade (its 64th step changes no colour, so 63 drawn)', '-',
    `${fade.fade_frames} frames drawn, ${fade.fade_ms} ms`, '64 frames, 904.1 to 922.3 ms'],
 ];
