@@ -21,12 +21,68 @@ target_include_directories(cf_host_headers SYSTEM INTERFACE ${CF_HOST_HEADERS})
 set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Oz")
 
-# The link options every page's program shares: calls that wait give the
-# browser back (Asyncify), memory grows as needed, no runtime download.
+# Calls that wait give the browser back (Asyncify). Asyncify must take for
+# a possible wait every call it cannot follow (virtual, std::function, the C
+# library's function pointers) and instruments all that may lead to one. The
+# C and C++ libraries never wait, nor does any destructor or the copying of
+# a std::function: kept out, they cost neither the code nor the time. What
+# may wait is the programs' own code and a std::function's call, which stay.
+# The names are the library's members ("<...>::"), so that no function of
+# the programs that returns a library type matches.
+set(cf_string "std::__2::basic_string<char, std::__2::char_traits<char>, std::__2::allocator<char> >")
+set(CF_WEB_NEVER_WAITS
+  "operator new*" "std::__2::__libcpp_allocate*" "std::__2::allocator_traits<*>::*"
+  "${cf_string}::*" "std::__2::_MetaBase<*> ${cf_string}::*"
+  "std::__2::__split_buffer<*>::*" "std::__2::vector<*>::*" "std::__2::deque<*>::*"
+  "std::__2::__deque_iterator<*>::*" "std::__2::__deque_iterator<*> std::__2::move*"
+  "std::__2::__throw*" "std::logic_error::*"
+  "std::__2::unique_ptr<*>::reset*" "std::__2::unique_ptr<*>::operator=*" "std::__2::shared_ptr<*>::*"
+  "std::__2::function<*>::function*" "std::__2::__function::__value_func<*>::__value_func*"
+  "std::__2::__function::__func<*>::__clone*" "std::__2::__function::__func<*>::destroy*"
+  "*::~*" "__cxxabiv1::*" __cxa_can_catch __cxa_is_pointer_type __cxa_pure_virtual
+  printf_core vfiprintf fiprintf iprintf out pad pop_arg __fwritex fflush __stdio_exit
+  close_file getenv)
+list(JOIN CF_WEB_NEVER_WAITS "\n" never_waits)
+set(CF_WEB_NEVER_WAITS_FILE ${PROJECT_BINARY_DIR}/never-waits.txt)
+file(CONFIGURE OUTPUT ${CF_WEB_NEVER_WAITS_FILE} CONTENT "${never_waits}\n" @ONLY)
+
+# The link options every page's program shares: memory grows as needed, no
+# runtime download. Of the runtime only what the pages use: FS and callMain,
+# the Module settings page.js gives and preRun, which the demo's embedded
+# font is made in; strings through TextDecoder, which every browser that
+# runs WebAssembly has, and 64-bit integers as BigInt.
 set(CF_WEB_LINK_OPTIONS
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sMALLOC=emmalloc
-  -sEXIT_RUNTIME=1 -sEXPORTED_RUNTIME_METHODS=FS,ccall,callMain
-  -sINVOKE_RUN=0)
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_REMOVE=@${CF_WEB_NEVER_WAITS_FILE}
+  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sMALLOC=emmalloc
+  -sEXIT_RUNTIME=1 -sEXPORTED_RUNTIME_METHODS=FS,callMain -sINVOKE_RUN=0
+  -sINCOMING_MODULE_JS_API=arguments,canvas,print,printErr,onExit,onRuntimeInitialized,preRun
+  -sTEXTDECODER=2 -sDYNAMIC_EXECUTION=0 -sWASM_BIGINT)
+
+# emscripten's own JavaScript comes out with its spaces gone but its names
+# long: terser shortens the local names and folds the code. Names at the top
+# and properties stay, the pages and the programs' EM_JS reach them by name.
+find_program(CF_TERSER terser NO_CMAKE_FIND_ROOT_PATH)
+if(NOT CF_TERSER)
+  message(FATAL_ERROR "No terser to shorten the pages' JavaScript: run scripts/install-deps web")
+endif()
+# Debian's terser finds its modules there, whichever node runs it; the
+# input comes first, as --mangle would take it for its own.
+set(CF_TERSER_COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${CF_TERSER})
+set(CF_TERSER_OPTIONS --compress --mangle)
+# Linked through a script that shortens the link's JavaScript output, so
+# that a program is never left in the site unshortened.
+function(cf_web_shorten target)
+  set_target_properties(${target} PROPERTIES
+    CXX_LINKER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/web-link-shortened;${CF_TERSER}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web-link-shortened)
+endfunction()
+
+# A program of the pages: the shared link options, its JavaScript shortened.
+function(cf_web_link target)
+  target_link_options(${target} PRIVATE ${CF_WEB_LINK_OPTIONS})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CF_WEB_NEVER_WAITS_FILE})
+  cf_web_shorten(${target})
+endfunction()
 
 add_subdirectory(platform)
 add_subdirectory(assets)
