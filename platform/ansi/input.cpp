@@ -531,7 +531,7 @@ void TerminalInputParser::CsiFinal(std::uint8_t final) {
             if (count > 2) return;
             if (final == '~' && count == 1 && parameters[0] == 200) {
                 state_ = State::kPaste;
-                pasteText_.clear();
+                paste_ = PasteTyping{};
                 pasteDecoder_ = Decoder{};
                 pasteBytes_ = 0;
                 pasteEndMatched_ = 0;
@@ -655,46 +655,51 @@ void TerminalInputParser::PasteContent(std::uint8_t byte) {
         const auto decoded = Decode(pasteDecoder_, byte);
         again = decoded.again;
         utf8Seen_ = utf8Seen_ || decoded.utf8;
-        for (std::uint8_t i = 0; i < decoded.count; ++i) PasteCharacter(decoded.characters[i]);
+        for (std::uint8_t i = 0; i < decoded.count; ++i) paste_.Add(decoded.characters[i], options_.codePage);
     }
     if (++pasteBytes_ < options_.pasteLimit) return;
     // Long enough: hand the paste over now and drop the rest of it, so that
     // its tail is never read as keys.
     TerminalInputEvent event;
     event.kind = TerminalInputEvent::Kind::kPaste;
-    event.text = std::move(pasteText_);
+    event.text = paste_.Take();
     event.truncated = true;
     Push(std::move(event));
-    pasteText_.clear();
     pasteGivenUp_ = true;
 }
 
-void TerminalInputParser::PasteCharacter(char32_t character) {
+void PasteTyping::Add(char32_t character, PcCodePageId codePage) {
     if (IsPasteBreak(character)) {
-        if (!pasteBreak_) pasteText_.push_back(' ');
-        pasteBreak_ = true;
-        pasteBase_ = 0;
+        if (!inBreak_) bytes_.push_back(' ');
+        inBreak_ = true;
+        base_ = 0;
         return;
     }
     if (IsCombiningMark(character)) {
-        const auto letter = pasteBase_ != 0 ? ComposedCharacterOf(pasteBase_, character) : std::nullopt;
-        const auto pcByte = letter ? PcByteOf(options_.codePage, *letter) : std::nullopt;
-        if (pcByte && !pasteText_.empty()) {
-            pasteText_.back() = static_cast<char>(*pcByte);
-            pasteBase_ = *letter;
+        const auto letter = base_ != 0 ? ComposedCharacterOf(base_, character) : std::nullopt;
+        const auto pcByte = letter ? PcByteOf(codePage, *letter) : std::nullopt;
+        if (pcByte && !bytes_.empty()) {
+            bytes_.back() = static_cast<char>(*pcByte);
+            base_ = *letter;
         }
         return;
     }
     if (IsControl(character)) return;
     const auto pcByte = character < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(character))
-                                         : PcByteOf(options_.codePage, character);
+                                         : PcByteOf(codePage, character);
     if (!pcByte) {
-        pasteBase_ = 0;
+        base_ = 0;
         return;
     }
-    pasteText_.push_back(static_cast<char>(*pcByte));
-    pasteBase_ = character;
-    pasteBreak_ = false;
+    bytes_.push_back(static_cast<char>(*pcByte));
+    base_ = character;
+    inBreak_ = false;
+}
+
+std::string PasteTyping::Take() {
+    std::string bytes = std::move(bytes_);
+    *this = PasteTyping{};
+    return bytes;
 }
 
 void TerminalInputParser::EndPaste() {
@@ -702,20 +707,17 @@ void TerminalInputParser::EndPaste() {
         // A character cut short by the end: in an 8-bit locale, its bytes.
         Decoded rest;
         Undecodable(pasteDecoder_, rest);
-        for (std::uint8_t i = 0; i < rest.count; ++i) PasteCharacter(rest.characters[i]);
+        for (std::uint8_t i = 0; i < rest.count; ++i) paste_.Add(rest.characters[i], options_.codePage);
         TerminalInputEvent event;
         event.kind = TerminalInputEvent::Kind::kPaste;
-        event.text = std::move(pasteText_);
+        event.text = paste_.Take();
         Push(std::move(event));
     }
-    pasteText_.clear();
-    pasteText_.shrink_to_fit();
+    paste_ = PasteTyping{};
     pasteDecoder_ = Decoder{};
     pasteBytes_ = 0;
     pasteEndMatched_ = 0;
     pasteGivenUp_ = false;
-    pasteBase_ = 0;
-    pasteBreak_ = false;
     state_ = State::kGround;
     alt_ = false;
 }

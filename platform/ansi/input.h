@@ -44,6 +44,23 @@ TerminalEncoding TerminalEncodingOf(std::string_view codeset);
 // among the accented letters of code pages 437 and 850; nothing otherwise.
 std::optional<char32_t> ComposedCharacterOf(char32_t base, char32_t mark);
 
+// A paste's characters as the code page's bytes, as a paste types them
+// wherever it comes from (a terminal's bracketed paste, a web page's): a run
+// of line breaks and tabs is one blank, a letter and the combining accent
+// after it the accented letter; controls and what the code page lacks are
+// left out.
+class PasteTyping {
+public:
+    void Add(char32_t character, PcCodePageId codePage);
+    // The bytes so far, and a fresh start.
+    std::string Take();
+
+private:
+    std::string bytes_;
+    char32_t base_ = 0;    // the last character kept, for an accent after it
+    bool inBreak_ = false; // the bytes end in the blank of a break
+};
+
 struct TerminalInputOptions {
     TerminalEncoding encoding = TerminalEncoding::kUtf8;
     PcCodePageId codePage = PcCodePageId::k437;
@@ -154,7 +171,6 @@ private:
     void Mouse();
     void Paste(std::uint8_t byte);
     void PasteContent(std::uint8_t byte);
-    void PasteCharacter(char32_t character);
     void EndPaste();
 
     void StartSequence(State state, bool viaC1 = false);
@@ -191,13 +207,11 @@ private:
 
     // The paste being read: its text, its raw length, how much of the end
     // marker has been seen, and whether it has been handed over at the limit.
-    std::string pasteText_;
+    PasteTyping paste_;
     Decoder pasteDecoder_{};
     std::size_t pasteBytes_ = 0;
     std::size_t pasteEndMatched_ = 0;
     bool pasteGivenUp_ = false;
-    char32_t pasteBase_ = 0;     // the paste's last character, as composeBase_
-    bool pasteBreak_ = false;    // the paste's text ends in the blank of a break
 
     std::deque<TerminalInputEvent> events_;
 };

@@ -165,11 +165,7 @@ std::optional<PcKeyBytes> WebKeyBytes(const WebKeyEvent& event, PcCodePageId cod
 }
 
 std::string WebPasteBytes(std::string_view utf8, PcCodePageId codePage) {
-    // The terminal's parser reads a bracketed paste so (the tests hold the
-    // two together); the page does without the parser's whole machinery.
-    std::string bytes;
-    char32_t base = 0;     // the last character kept, for an accent after it
-    bool inBreak = false;  // the text ends in the blank of a break
+    PasteTyping paste;
     for (std::string_view rest = utf8.substr(0, std::min(utf8.size(), kWebPasteLimit)); !rest.empty();) {
         const auto character = FirstUtf8Character(rest);
         if (!character) {  // a character cut short at the limit, or no UTF-8
@@ -177,31 +173,7 @@ std::string WebPasteBytes(std::string_view utf8, PcCodePageId codePage) {
             continue;
         }
         rest.remove_prefix(character->length);
-        const char32_t c = character->character;
-        if (c == '\t' || c == '\r' || c == '\n') {
-            if (!inBreak) bytes.push_back(' ');
-            inBreak = true;
-            base = 0;
-            continue;
-        }
-        if (IsCombiningMark(c)) {
-            const auto letter = base != 0 ? ComposedCharacterOf(base, c) : std::nullopt;
-            const auto byte = letter ? PcByteOf(codePage, *letter) : std::nullopt;
-            if (byte && !bytes.empty()) {
-                bytes.back() = static_cast<char>(*byte);
-                base = *letter;
-            }
-            continue;
-        }
-        if (IsControl(c)) continue;
-        const auto byte = c < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(c)) : PcByteOf(codePage, c);
-        if (!byte) {
-            base = 0;
-            continue;
-        }
-        bytes.push_back(static_cast<char>(*byte));
-        base = c;
-        inBreak = false;
+        paste.Add(character->character, codePage);
     }
-    return bytes;
+    return paste.Take();
 }
