@@ -8,6 +8,9 @@
 //                            retrace for ever, never looking for a key
 //   handover_probe error     shows a picture in mode 19, prints an error
 //                            with printf and exits with status 1 in it
+//   handover_probe noise     shows a new picture of noise every frame, for
+//                            ever: a terminal frame of it is always larger
+//                            than what a pty holds
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +58,19 @@ int Retrace() {
     for (;;) WaitRetrace();
 }
 
+int Noise() {
+    PcBiosSetMode(PC_MODE_PICTURE);
+    std::uint8_t* memory = PcVideoMemory();
+    std::uint32_t state = 1;
+    for (;;) {
+        for (int pixel = 0; pixel < 320 * 200; ++pixel) {
+            state = state * 1664525u + 1013904223u;
+            memory[pixel] = static_cast<std::uint8_t>(state >> 24);
+        }
+        WaitRetrace();
+    }
+}
+
 int ErrorInPicture() {
     PcBiosSetMode(PC_MODE_PICTURE);
     DrawBands();
@@ -68,13 +84,14 @@ int ErrorInPicture() {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("usage: handover_probe goodbye|retrace|error\n", stderr);
+        std::fputs("usage: handover_probe goodbye|retrace|error|noise\n", stderr);
         return 2;
     }
     PcStart();
     if (std::strcmp(argv[1], "goodbye") == 0) return Goodbye();
     if (std::strcmp(argv[1], "retrace") == 0) return Retrace();
     if (std::strcmp(argv[1], "error") == 0) return ErrorInPicture();
+    if (std::strcmp(argv[1], "noise") == 0) return Noise();
     std::fprintf(stderr, "handover_probe: no such way: %s\n", argv[1]);
     return 2;
 }

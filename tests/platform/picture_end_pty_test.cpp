@@ -29,13 +29,19 @@ bool SlaveFull(int slave) {
 }
 
 // Whether the process's main thread, which takes the signal, waits to
-// write (in a write or a poll for one; the system call's number first in
-// /proc's view of it), or has already ended.
+// write: in a write, or in the handler's poll for one (one descriptor, for
+// up to 2 s), as /proc shows the call (its number, then its arguments).
+// Not in the handler's naps while the picture's thread ends a write (a poll
+// of no descriptor): the terminal read then could still take all the frame.
 bool WaitsToWrite(pid_t pid) {
     std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
     std::string number;
     if (!(call >> number)) return true;
-    return number == std::to_string(SYS_write) || number == std::to_string(SYS_poll) || number == "running";
+    if (number == std::to_string(SYS_write)) return true;
+    if (number != std::to_string(SYS_poll)) return false;
+    std::string descriptors, count, timeout;
+    call >> descriptors >> count >> timeout;
+    return std::stoull(count, nullptr, 16) == 1 && std::stoull(timeout, nullptr, 16) == 2000;
 }
 
 // Whether a signal sent to the process still waits to be taken: until it
@@ -67,7 +73,8 @@ TEST(PictureEndOnPty, ASignalWithTheTerminalBehindCancelsTheFrameAndShowsTheCurs
             ::setenv("TERM", "xterm-256color", 1);
             ::setenv("CF_PICTURE", "terminal", 1);
             ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-            return pty_test::Exec({g_probe, "retrace"}, "picture_end_pty_test");
+            // Frames larger than the pty holds: the one cut off is never whole.
+            return pty_test::Exec({g_probe, "noise"}, "picture_end_pty_test");
         },
         "picture_end_pty_test");
     ASSERT_TRUE(child.Started());
@@ -76,9 +83,11 @@ TEST(PictureEndOnPty, ASignalWithTheTerminalBehindCancelsTheFrameAndShowsTheCurs
     const int slave = ::open(slaveName, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(slave, 0);
 
-    // Read until the picture has begun, then no more, until the pty is full.
+    // Read until the picture has begun (its first block character: the text
+    // screen drawn before it hides the cursor too), then no more, until the
+    // pty is full.
     std::string seen;
-    const std::string pictureStart = "\x1b[?25l";
+    const std::string pictureStart = "\xE2\x96";
     pty_test::ReadUntilGone(child.master, [&](std::string_view chunk) {
         seen.append(chunk);
         return seen.find(pictureStart) == std::string::npos;
@@ -115,7 +124,9 @@ TEST(PictureEndOnPty, ASignalWithTheTerminalBehindCancelsTheFrameAndShowsTheCurs
     pty_test::Reap(child);
     EXPECT_EQ(pty_test::ShellStatus(status), 128 + SIGTERM);
     const auto cancel = after.rfind('\x18');
-    ASSERT_NE(cancel, std::string::npos) << "the cut-off frame was not cancelled";
+    ASSERT_NE(cancel, std::string::npos) << "the cut-off frame was not cancelled; " << after.size()
+                                         << " bytes came after the signal, ending: "
+                                         << ::testing::PrintToString(after.substr(after.size() - std::min<std::size_t>(after.size(), 120)));
     const auto shown = after.find("\x1b[?25h", cancel);
     EXPECT_NE(shown, std::string::npos) << "the cursor not shown after the cut-off frame";
     const auto leave = after.find("\x1b[?1049l", cancel);
