@@ -189,11 +189,6 @@ char32_t Latin9Of(std::uint8_t byte) {
     return byte;
 }
 
-bool IsControl(char32_t character) {
-    return character < 0x20 || (character >= 0x7F && character < 0xA0);
-}
-
-bool IsCombiningMark(char32_t character) { return character >= 0x300 && character <= 0x36F; }
 bool IsPasteBreak(char32_t character) { return character == '\t' || character == '\r' || character == '\n'; }
 
 struct Composition {
@@ -675,7 +670,7 @@ void PasteTyping::Add(char32_t character, PcCodePageId codePage) {
         base_ = 0;
         return;
     }
-    if (IsCombiningMark(character)) {
+    if (PcIsCombiningMark(character)) {
         const auto letter = base_ != 0 ? ComposedCharacterOf(base_, character) : std::nullopt;
         const auto pcByte = letter ? PcByteOf(codePage, *letter) : std::nullopt;
         if (pcByte && !bytes_.empty()) {
@@ -684,7 +679,7 @@ void PasteTyping::Add(char32_t character, PcCodePageId codePage) {
         }
         return;
     }
-    if (IsControl(character)) return;
+    if (PcIsControlCharacter(character)) return;
     const auto pcByte = character < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(character))
                                          : PcByteOf(codePage, character);
     if (!pcByte) {
@@ -723,7 +718,7 @@ void TerminalInputParser::EndPaste() {
 }
 
 void TerminalInputParser::Text(char32_t character) {
-    if (IsCombiningMark(character)) {
+    if (PcIsCombiningMark(character)) {
         // Decomposed input (e and U+0301): the letter typed just before, if
         // it is still to be taken, becomes the accented letter.
         const auto letter = composeBase_ != 0 ? ComposedCharacterOf(composeBase_, character) : std::nullopt;
@@ -734,7 +729,7 @@ void TerminalInputParser::Text(char32_t character) {
         }
         return;
     }
-    if (IsControl(character)) {  // C1 controls are no characters
+    if (PcIsControlCharacter(character)) {  // C1 controls are no characters
         composeBase_ = 0;
         return;
     }

@@ -80,15 +80,6 @@ EM_JS(void, cf_web_wake, (), {
     if (Module.cfWake) Module.cfWake();
 });
 
-// Text the page typed (a click on the demo), oldest first, as UTF-8
-// into `into`; its length, or 0 when none is waiting.
-EM_JS(int, cf_web_take_typed, (char* into, int capacity), {
-    const queue = Module.cfTyped;
-    if (!queue || queue.length === 0) return 0;
-    const text = queue.shift();
-    return stringToUTF8(text, into, capacity);
-});
-
 // A main that returns after it has waited returns into the runtime's
 // rewinding, which would leave the program neither running nor ended:
 // that return ends it as exit() does (the page hears of the end).
@@ -320,14 +311,15 @@ private:
     std::deque<Queued> keys_;
 };
 
-// The UTF-8 length of the oldest text typed, or of the oldest paste.
+// The oldest text the page typed (a click on the demo) or pasted: its UTF-8
+// length, -1 when none is waiting; then the text itself into `into`, its
+// length returned.
 EM_JS(int, cf_web_typed_length, (int paste), {
     const queue = paste ? Module.cfPasted : Module.cfTyped;
     return queue && queue.length > 0 ? lengthBytesUTF8(queue[0]) : -1;
 });
-// The oldest paste, as UTF-8 into `into`; its length, or 0 when none is waiting.
-EM_JS(int, cf_web_take_pasted, (char* into, int capacity), {
-    const queue = Module.cfPasted;
+EM_JS(int, cf_web_take_typed, (int paste, char* into, int capacity), {
+    const queue = paste ? Module.cfPasted : Module.cfTyped;
     if (!queue || queue.length === 0) return 0;
     return stringToUTF8(queue.shift(), into, capacity);
 });
@@ -337,7 +329,7 @@ void PageKeys::TakePaste(std::deque<std::uint8_t>& into) {
     if (waiting < 0) return;
     // What lies past the most a paste keeps is never read.
     std::string buffer(std::min(static_cast<std::size_t>(waiting), kWebPasteLimit) + 1, '\0');
-    const int length = cf_web_take_pasted(buffer.data(), static_cast<int>(buffer.size()));
+    const int length = cf_web_take_typed(1, buffer.data(), static_cast<int>(buffer.size()));
     // A paste types only into an open answer, as in the terminal; on the
     // form itself its letters would be taken for the form's keys.
     if (length <= 0 || !TextEntryActive()) return;
@@ -349,7 +341,7 @@ void PageKeys::TakeTyped() {
     std::string buffer;
     for (int waiting; (waiting = cf_web_typed_length(0)) >= 0;) {
         buffer.resize(static_cast<std::size_t>(waiting) + 1);
-        const int length = cf_web_take_typed(buffer.data(), static_cast<int>(buffer.size()));
+        const int length = cf_web_take_typed(0, buffer.data(), static_cast<int>(buffer.size()));
         if (length <= 0) return;
         // Text the page typed (a click on the demo) is keys, character by character.
         for (std::string_view rest(buffer.data(), static_cast<std::size_t>(length)); !rest.empty();) {

@@ -49,11 +49,6 @@ constexpr std::array<AltPunctuation, 11> kAltPunctuation = {{
 WebKey Bytes(PcKeyBytes bytes) { return {WebKey::Kind::kBytes, bytes}; }
 WebKey Bytes(PcKey key) { return Bytes(PcKeyBytesOf(key)); }
 
-// As the terminal reads text: C0 and C1 controls are no characters, and an
-// accent that combines with the letter before it is none on its own.
-bool IsControl(char32_t character) { return character < 0x20 || (character >= 0x7F && character < 0xA0); }
-bool IsCombiningMark(char32_t character) { return character >= 0x300 && character <= 0x36F; }
-
 PcKey Offset(PcKey first, int by) { return static_cast<PcKey>(static_cast<int>(first) + by); }
 
 // F1 to F12 from "F1".."F12"; 0 for another name.
@@ -153,15 +148,11 @@ WebKey WebKeyOf(const WebKeyEvent& event, PcCodePageId codePage) {
     // Ctrl with a letter is the browser's (copy, paste, new tab, reload ...).
     if (event.ctrl && !event.alt) return {};
 
-    if (!oneCharacter || IsControl(character->character) || IsCombiningMark(character->character)) return {};
+    if (!oneCharacter || PcIsControlCharacter(character->character) || PcIsCombiningMark(character->character)) {
+        return {};  // no character, or an accent on its own
+    }
     if (const auto byte = PcByteOf(codePage, character->character)) return Bytes(PcKeyBytesOfCharacter(*byte));
     return {WebKey::Kind::kUntypable, {}};
-}
-
-std::optional<PcKeyBytes> WebKeyBytes(const WebKeyEvent& event, PcCodePageId codePage) {
-    const WebKey key = WebKeyOf(event, codePage);
-    if (key.kind != WebKey::Kind::kBytes) return std::nullopt;
-    return key.bytes;
 }
 
 std::string WebPasteBytes(std::string_view utf8, PcCodePageId codePage) {

@@ -32,8 +32,6 @@ struct WebKey {
     PcKeyBytes bytes{};
 };
 WebKey WebKeyOf(const WebKeyEvent& event, PcCodePageId codePage);
-// Its bytes alone: nothing for an untypable character or the browser's key.
-std::optional<PcKeyBytes> WebKeyBytes(const WebKeyEvent& event, PcCodePageId codePage);
 
 // The bytes a paste into an open answer types, by the terminal's rule for a
 // paste: a run of line breaks and tabs is one blank, a letter and its

@@ -77,9 +77,7 @@ WindowKey WindowKeyOf(SDL_Keycode sym, std::uint16_t modifiers) {
 }
 
 WindowGlyph WindowGlyphOf(char32_t glyph, PcCodePageId codePage) {
-    const bool control = glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0);
-    const bool combiningMark = glyph >= 0x300 && glyph <= 0x36F;
-    if (control || combiningMark) return {};
+    if (PcIsControlCharacter(glyph) || PcIsCombiningMark(glyph)) return {};
     // ASCII is the same in every code page.
     if (glyph < 0x80) return {WindowGlyph::Kind::kByte, static_cast<std::uint8_t>(glyph)};
     if (const auto byte = PcByteOf(codePage, glyph)) return {WindowGlyph::Kind::kByte, *byte};

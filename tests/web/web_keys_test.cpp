@@ -75,7 +75,8 @@ TEST(WebKeys, EventsTypeThePcKeys) {
         {"nothing at all", Event("", ""), k850, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WebKeyBytes(c.event, c.codePage), c.bytes) << c.what;
+        const WebKey key = WebKeyOf(c.event, c.codePage);
+        EXPECT_EQ(key.kind == WebKey::Kind::kBytes ? std::optional(key.bytes) : std::nullopt, c.bytes) << c.what;
     }
 }
 
