@@ -14,7 +14,7 @@
 #include "form/fields.h"
 #include "form/form_file.h"
 #include "platform/codepage.h"
-#include "tools/reader_output.h"
+#include "form/reader_output.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -50,7 +52,7 @@ const char* const kZorroText =
 
 const char* const kZorroCsvRow =
     "Zorro.frm,Zorro,Jean-François Léger,23,Kestrel Wave 32,Moonbeam Player,Lintel Tracker 3,LTM,120,4,"
-    "\"Brassmoth, Quiet Anvil\",The Owl Nook,+33 1 23 45 67 89,France,a friend,Préfère à 100° où £,Music is math\r\n";
+    "\"Brassmoth, Quiet Anvil\",The Owl Nook,'+33 1 23 45 67 89,France,a friend,Préfère à 100° où £,Music is math\r\n";
 
 const char* const kCsvHeader =
     "File,Your Alias:,Your Real Name:,How Old You Are:,Your SoundCard:,Your Favourite Player:,"
@@ -85,11 +87,11 @@ TEST_F(FormReaderTest, CsvQuotesWhatNeedsItAndEndsLinesWithCrLf) {
     Write("a,\"b\".frm", SampleAnswers());
     const ReaderRun run = Run({"Zorro.frm", "a,\"b\".frm"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
     std::string second = kZorroCsvRow;
     second.replace(0, std::string("Zorro.frm").size(), "\"a,\"\"b\"\".frm\"");
     const ReaderRun csv = Run({"--csv", "Zorro.frm", "a,\"b\".frm"});
     EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.err, "form-reader: a,\"b\".frm: the same alias and real name as Zorro.frm (Zorro, Jean-François Léger)\n");
     EXPECT_EQ(csv.out, std::string(kCsvHeader) + kZorroCsvRow + second);
 
     const ReaderRun none = Run({"--csv", "missing.frm"});
@@ -218,7 +220,9 @@ TEST_F(FormReaderTest, OutputThatCannotBeWrittenIsAFailure) {
         const ReaderRun run = RunReader(dir_, arguments, "/dev/full");
         EXPECT_FALSE(run.hung);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("form-reader: cannot write the output\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("form-reader: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n"),
+                  std::string::npos)
+            << run.err;
     }
 }
 
@@ -227,7 +231,10 @@ TEST_F(FormReaderTest, OutputThatCannotBeWrittenIsAFailure) {
 TEST_F(FormReaderTest, DamagedFilesAreReportedAndTheOthersStillRead) {
     std::filesystem::create_directory(Path("inbox"));
     WriteBytes(Path("inbox/a-good.frm"), FormFileBytes(SampleAnswers()));
-    WriteBytes(Path("inbox/z-good.frm"), FormFileBytes(SampleAnswers()));
+    FormAnswers other = SampleAnswers();
+    other[0] = "Zed";
+    other[1] = "Ines Zed";
+    WriteBytes(Path("inbox/z-good.frm"), FormFileBytes(other));
     const auto sound = FormFileBytes(SampleAnswers());
     const struct {
         std::string name;
