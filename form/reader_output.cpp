@@ -498,10 +498,12 @@ void FormSummary::Add(const ReaderForm& form) {
 
 std::string FormSummary::Text() const {
     std::string out = std::to_string(forms_) + (forms_ == 1 ? " form\n" : " forms\n");
+    bool afterNumbers = false;  // the ranges go one under the other
     for (const Column& c : columns_) {
         const std::string heading(kHeadings[c.column]);
         if (c.numbers) {
-            out += "\n" + heading + ": ";
+            out += (afterNumbers ? "" : "\n") + heading + ": ";
+            afterNumbers = true;
             if (c.lowest.empty()) {
                 out += "no numbers";
             } else {
@@ -512,6 +514,7 @@ std::string FormSummary::Text() const {
             out += ")\n";
             continue;
         }
+        afterNumbers = false;
         out += "\n" + heading + ":\n";
         std::vector<const std::pair<const std::string, Tally>*> tallies;
         for (const auto& entry : c.tallies) tallies.push_back(&entry);
