@@ -99,6 +99,7 @@ public:
         buffer_ += text;
         if (buffer_.size() >= kBufferSize) Flush();
     }
+    void FlushEachForm() { flushEachForm_ = true; }
     void FormDone() {
         if (flushEachForm_) Flush();
     }
@@ -477,9 +478,12 @@ int main(int argc, char** argv) {
         if (!choice.error.empty()) return WrongUsage("--sort: " + choice.error);
         sortColumn = choice.columns.front();
     }
-    if (!watch.empty() && !IsDirectory(watch)) {
-        Complain(watch, "cannot watch: not a directory");
-        return 1;
+    if (!watch.empty()) {
+        if (!IsDirectory(watch)) {
+            Complain(watch, "cannot watch: not a directory");
+            return 1;
+        }
+        out.FlushEachForm();  // a form is shown when it arrives, not when a buffer fills
     }
     const auto pcCodePage = codePage == 437 ? PcCodePageId::k437 : PcCodePageId::k850;
 
