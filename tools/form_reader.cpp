@@ -243,11 +243,12 @@ enum class Format { kText, kTable, kCsv, kCsvRaw, kJson, kSummary };
 class Reader {
 public:
     Reader(Output& out, Format format, ReaderColumns columns, std::optional<std::size_t> sortColumn, bool bom,
-           bool streamTable)
-        : out_(out), format_(format), columns_(std::move(columns)), sortColumn_(sortColumn), summary_(columns_) {
+           bool watching)
+        : out_(out), format_(format), columns_(std::move(columns)), sortColumn_(sortColumn), summary_(columns_),
+          watching_(watching) {
         if (bom) out_.Write(UTF8_BOM);
         if (format_ == Format::kCsv || format_ == Format::kCsvRaw) out_.Write(CsvHeader(columns_));
-        if (format_ == Format::kTable && streamTable) {
+        if (format_ == Format::kTable && watching) {
             // Rows come as forms arrive: laid out from how long answers can be.
             table_ = LayOutTable(columns_, {}, OutputWidth());
             out_.Write(TableHeading(*table_));
@@ -255,13 +256,20 @@ public:
     }
 
     void Add(ReaderForm form) {
-        for (const std::string& line : duplicates_.Add(form)) Note(line);
+        std::vector<std::string> duplicates = duplicates_.Add(form);
+        // After a kept output or a JSON array, where they neither get lost
+        // above a long table nor split a line; otherwise under their form.
+        const bool later = Keeps() || (format_ == Format::kJson && !watching_);
+        if (later) laterNotes_.insert(laterNotes_.end(), duplicates.begin(), duplicates.end());
         if (format_ == Format::kSummary) {
             summary_.Add(form);
-        } else if (sortColumn_ || (format_ == Format::kTable && !table_)) {
+        } else if (Keeps()) {
             kept_.push_back(std::move(form));
         } else {
             Write(form);
+        }
+        if (!later) {
+            for (const std::string& line : duplicates) Note(line);
         }
     }
 
@@ -274,9 +282,12 @@ public:
         for (const ReaderForm& form : kept_) Write(form);
         if (format_ == Format::kJson) out_.Write(JsonEnd(first_));
         if (format_ == Format::kSummary) out_.Write(summary_.Text());
+        for (const std::string& line : laterNotes_) Note(line);
     }
 
 private:
+    bool Keeps() const { return format_ == Format::kSummary || sortColumn_ || (format_ == Format::kTable && !table_); }
+
     void Write(const ReaderForm& form) {
         switch (format_) {
             case Format::kText:
@@ -307,9 +318,11 @@ private:
     ReaderColumns columns_;
     std::optional<std::size_t> sortColumn_;
     FormSummary summary_;
+    bool watching_;
     DuplicateFinder duplicates_;
     std::optional<TableLayout> table_;
     std::vector<ReaderForm> kept_;
+    std::vector<std::string> laterNotes_;
     bool first_ = true;
 };
 
