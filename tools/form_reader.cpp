@@ -355,17 +355,24 @@ private:
 
 // Reads each form closed after writing in, or moved into, the directory,
 // until SIGINT or SIGTERM; false if the watch could not be kept.
-bool Watch(const std::string& directory, PcCodePageId codePage, Reader& reader, Output& out, bool& failed) {
+sigset_t EndingSignals() {
     sigset_t ending;
     sigemptyset(&ending);
     sigaddset(&ending, SIGINT);
     sigaddset(&ending, SIGTERM);
-    // Blocked, the two signals wait in the signal descriptor, so the end
-    // comes between two forms and the output is closed properly.
-    if (::sigprocmask(SIG_BLOCK, &ending, nullptr) != 0) {
-        Complain(directory, std::string("cannot watch: ") + std::strerror(errno));
-        return false;
-    }
+    return ending;
+}
+
+// Until the watch takes them (as early as the FILEs read before it), the
+// signals that end it wait blocked, so the end comes between two forms and
+// the output is closed properly.
+bool HoldEndingSignals() {
+    const sigset_t ending = EndingSignals();
+    return ::sigprocmask(SIG_BLOCK, &ending, nullptr) == 0;
+}
+
+bool Watch(const std::string& directory, PcCodePageId codePage, Reader& reader, Output& out, bool& failed) {
+    const sigset_t ending = EndingSignals();
     const FileDescriptor signals(::signalfd(-1, &ending, SFD_CLOEXEC));
     const FileDescriptor events(::inotify_init1(IN_CLOEXEC));
     if (signals.Get() < 0 || events.Get() < 0) {
@@ -497,6 +504,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         out.FlushEachForm();  // a form is shown when it arrives, not when a buffer fills
+        if (!HoldEndingSignals()) {
+            Complain(watch, std::string("cannot watch: ") + std::strerror(errno));
+            return 1;
+        }
     }
     const auto pcCodePage = codePage == 437 ? PcCodePageId::k437 : PcCodePageId::k850;
 
