@@ -224,7 +224,7 @@ int WrongUsage(const std::string& message) {
 std::size_t OutputWidth() {
     if (const char* columns = std::getenv("COLUMNS")) {
         const std::string_view text = columns;
-        if (!text.empty() && text.size() <= 5 && std::all_of(text.begin(), text.end(), ::isdigit)) {
+        if (!text.empty() && text.size() <= 5 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             const int width = std::atoi(columns);
             if (width > 0) return static_cast<std::size_t>(width);
         }

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "form/fields.h"
 #include "form/form_file.h"
 #include "platform/codepage.h"
 #include "form/reader_output.h"
@@ -34,13 +33,6 @@ const char* Answer(std::string text) {
 }  // namespace
 
 extern "C" {
-
-// The labels of the sixteen questions, as a JSON array of strings.
-EMSCRIPTEN_KEEPALIVE const char* ReaderLabels() {
-    nlohmann::json labels = nlohmann::json::array();
-    for (const auto& field : FIELD_TABLE) labels.push_back(ValidUtf8(field.label));
-    return Answer(labels.dump());
-}
 
 // Reads one file: {"good":true,"answers":[...]} or {"good":false,"reason":...}.
 // A good form is kept for the CSV and JSON of everything read so far.
