@@ -416,8 +416,11 @@ std::string TableLine(const TableLayout& layout, const std::vector<std::string>&
     for (std::size_t i = 0; i < layout.columns.size(); ++i) {
         if (i > 0) line += "  ";
         const std::string cell = CutToWidth(cells[i], layout.widths[i]);
+        const std::size_t padding = layout.widths[i] - DisplayWidth(cell);
+        // Numbers to the right, so that their digits line up.
+        if (IsNumberColumn(layout.columns[i])) line.append(padding, ' ');
         line += cell;
-        line.append(layout.widths[i] - DisplayWidth(cell), ' ');
+        if (!IsNumberColumn(layout.columns[i])) line.append(padding, ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line + "\n";

@@ -80,9 +80,10 @@ std::string JsonEnd(bool empty);
 // in order of their bytes with ASCII letters caseless, empty answers last.
 void SortForms(std::vector<ReaderForm>& forms, std::size_t column);
 
-// One line per form, each column as wide as its widest cell, the columns
-// that the width allows; a cell too wide is cut with "…". Laid out from the
-// forms given, or from the answers' longest lengths when there are none yet.
+// One line per form, each column as wide as its widest cell (numbers to the
+// right), the columns that the width allows; a cell too wide is cut with
+// "…". Laid out from the forms given, or from the answers' longest lengths
+// when there are none yet.
 struct TableLayout {
     ReaderColumns columns;
     std::vector<std::size_t> widths;

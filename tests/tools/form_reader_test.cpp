@@ -450,7 +450,7 @@ TEST_F(FormReaderTest, TableFitsTheWidthAndCutsWithAnEllipsis) {
     const auto lines = Lines(Run({"--table", "--fields", "alias,age,country", "Zorro.frm"}).out);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Alias  Age  Country");
-    EXPECT_EQ(lines[1], "Zorro  23   France");
+    EXPECT_EQ(lines[1], "Zorro   23  France") << "numbers to the right";
 }
 
 TEST_F(FormReaderTest, FieldsChooseTheColumnsOfEveryOutput) {
