@@ -501,6 +501,7 @@ void FormSummary::Add(const ReaderForm& form) {
 
 std::string FormSummary::Text() const {
     std::string out = std::to_string(forms_) + (forms_ == 1 ? " form\n" : " forms\n");
+    if (forms_ == 0) return out;
     bool afterNumbers = false;  // the ranges go one under the other
     for (const Column& c : columns_) {
         const std::string heading(kHeadings[c.column]);

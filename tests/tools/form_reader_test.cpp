@@ -574,6 +574,7 @@ TEST_F(FormReaderTest, SummaryCountsTheChoicesAndRangesTheNumbers) {
               "Per month: no numbers (0 answered)\n");
     arguments.insert(arguments.begin() + 1, {"--fields", "age,country"});
     EXPECT_EQ(Run(arguments).out, "5 forms\n\nAge: 9 to 31 (4 answered)\n\nCountry:\n  3  France\n  2  Norway\n");
+    EXPECT_EQ(Run({"--summary", "missing.frm"}).out, "0 forms\n");
 }
 
 TEST_F(FormReaderTest, RecursiveReadsSubdirectoriesAndWithoutItSaysSo) {
