@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "assets/loaders_core.h"
@@ -275,6 +276,31 @@ TEST_F(AssetKitTest, HelpAndUsage) {
     }
     EXPECT_EQ(Kit("").status, 2);
     EXPECT_EQ(Kit("font --colour 0 a b").status, 2);
+    // Every help fits a terminal of 80 columns.
+    for (const char* command : {"", "pack ", "unpack ", "font ", "inspect "}) {
+        const KitRun run = Kit(std::string(command) + "--help");
+        EXPECT_EQ(run.status, 0) << command;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << command << line;
+    }
+    const KitRun version = Kit("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("assetkit ")) << version.out;
+}
+
+// The parser's own messages start with the program's name and the command's,
+// as every other message of assetkit does.
+TEST_F(AssetKitTest, UsageErrorsOfTheParserNameTheProgram) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "assetkit: A subcommand is required (see assetkit --help)\n"},
+        {"font", "assetkit: font: INPUT is required (see assetkit font --help)\n"},
+        {"pack --bogus a b", "assetkit: pack: The following argument was not expected: --bogus (see assetkit pack --help)\n"},
+    };
+    for (const auto& [arguments, err] : cases) {
+        const KitRun run = Kit(arguments);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_EQ(run.err, err) << arguments;
+    }
 }
 
 TEST_F(AssetKitTest, FontFromADebianConsoleFont) {
