@@ -51,12 +51,14 @@ uninstall:
 
 # The Debian packages composer-form_VERSION_ARCH.deb (the programs) and
 # composer-form-dev_VERSION_ARCH.deb (the libraries), in $(DEB_BUILD_DIR)/,
-# from a build of their own for the prefix /usr.
+# from a build of their own for the prefix /usr, with Debian's hardening flags.
 DEB_BUILD_DIR ?= build-deb
 deb:
 	@scripts/install-deps build package
-	@cmake -S . -B $(DEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DCF_BUILD_TESTS=OFF >/dev/null
+	@flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $$1; }; \
+	cmake -S . -B $(DEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCF_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="$$(flags CPPFLAGS) $$(flags CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(flags LDFLAGS)" >/dev/null
 	@cmake --build $(DEB_BUILD_DIR) -j $(JOBS) --target installables
 	@cd $(DEB_BUILD_DIR) && cpack -G DEB >/dev/null
 	@ls $(DEB_BUILD_DIR)/*.deb

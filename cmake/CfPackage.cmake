@@ -68,6 +68,30 @@ install(CODE "
 " COMPONENT dev)
 install(FILES ${PROJECT_BINARY_DIR}/composer-form.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
+# A stripped install (cmake --install --strip, CPack) strips the static
+# libraries of their debugging sections, and all of the compiler's notes, as
+# Debian's packages do.
+find_program(CF_STRIP NAMES ${CMAKE_STRIP} strip)
+set(cf_stripped)
+foreach(library IN LISTS cf_link_order)
+  list(APPEND cf_stripped "${CMAKE_INSTALL_LIBDIR}/libcf_${library}.a|dev|--strip-debug")
+endforeach()
+foreach(program IN LISTS cf_programs)
+  list(APPEND cf_stripped "${CMAKE_INSTALL_BINDIR}/${program}|runtime|--strip-unneeded")
+endforeach()
+foreach(entry IN LISTS cf_stripped)
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 file)
+  list(GET entry 1 component)
+  list(GET entry 2 how)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CF_STRIP}\" ${how} --remove-section=.comment --remove-section=.note
+        --enable-deterministic-archives \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\" COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+  " COMPONENT ${component})
+endforeach()
+
 # Only what is installed, so that make install builds no tests.
 add_custom_target(installables)
 add_dependencies(installables ${cf_installed_targets} package_documents)
@@ -81,6 +105,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME composer-form)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${CF_MAINTAINER}")
+# CPackDeb puts this summary before each package's own description unless it
+# is CPack's default; each package's description starts with its own.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime dev)
@@ -94,23 +121,23 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 # programs run without it.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "DOS-era composer application form, with its reader
- A full-screen colour form of sixteen questions that composers filled in to
- join a music group, re-created for Linux terminals and desktop windows.
- .
- This package holds composer-form (the form), form-reader (shows the saved
- forms as text, CSV or JSON), gfxdemo (a tour of the VGA graphics library,
- in a window or in the terminal) and assetkit (makes and checks the graphics
- library's font and packed files), with the fonts they use.")
+A full-screen colour form of sixteen questions that composers filled in to
+join a music group, re-created for Linux terminals and desktop windows.
+
+This package holds composer-form (the form), form-reader (shows the saved
+forms as text, CSV or JSON), gfxdemo (a tour of the VGA graphics library, in
+a window or in the terminal) and assetkit (makes and checks the graphics
+library's font and packed files), with the fonts they use.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME composer-form-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
     "composer-form (= ${PROJECT_VERSION}), libncurses-dev, libpng-dev, zlib1g-dev")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "text page and VGA graphics libraries of composer-form
- Static libraries and headers for DOS-style programs on Linux: virtual 80x25
- text pages with a colour writer, a field editor and framed boxes (KQ_...);
- VGA mode 19 graphics with an off-screen buffer, clipped copies, palette
- fades and bitmap fonts (Gfx...); and the emulated PC under both (Pc...),
- shown in a terminal, in a window or headless for tests.
- .
- Programs find them with find_package(ComposerForm) or pkg-config.")
+Static libraries and headers for DOS-style programs on Linux: virtual 80x25
+text pages with a colour writer, a field editor and framed boxes (KQ_...);
+VGA mode 19 graphics with an off-screen buffer, clipped copies, palette
+fades and bitmap fonts (Gfx...); and the emulated PC under both (Pc...),
+shown in a terminal, in a window or headless for tests.
+
+Programs find them with find_package(ComposerForm) or pkg-config.")
 include(CPack)
