@@ -357,6 +357,28 @@ TEST_F(AssetKitTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     ::close(writer);
 }
 
+// An output that is a FIFO with a reader is written in place, as a pipe:
+// the reader gets the packed bytes, and no file is put in its place.
+TEST_F(AssetKitTest, AFifoWithAReaderGetsTheOutputInPlace) {
+    WriteBytes(P("notes.text"), {'h', 'i', '!'});
+    ASSERT_EQ(Kit("pack " + P("notes.text") + " " + P("notes.pak")).status, 0);
+    const std::string fifo = P("out.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const KitRun run = Kit("pack " + P("notes.text") + " " + fifo, 10);
+    EXPECT_EQ(run.status, 0) << run.err;
+    Bytes got(4096);
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    ASSERT_GE(n, 0);
+    got.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(got, ReadBytes(P("notes.pak")));
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 TEST_F(AssetKitTest, UsageErrorsNameWhatIsWrong) {
     WriteBytes(P("notes.text"), {'h', 'i', '!'});
     ASSERT_EQ(Kit("pack " + P("notes.text") + " " + P("notes.pak")).status, 0);
