@@ -35,6 +35,7 @@ done
 if ! command -v man >/dev/null; then echo "no man: skipped"; exit 77; fi
 for name in "${!programs[@]}"; do
   page=$source_dir/man/$name.1
+  grep -q "^\.TH .* \"composer-form $version\" " "$page" || fail "$name.1 does not give the version $version"
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "man -l $name.1 warns: $warnings"
   text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
