@@ -37,6 +37,9 @@ commands=$(mktemp)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch" "$commands"' EXIT
 for doc in "$source_dir/README.md" "$source_dir/CONTRIBUTING.md" "$source_dir"/docs/*.md; do
+  # The reader's page is run and its transcripts compared, output and all,
+  # by tests/tools/reader_doc.sh.
+  [[ $doc == */docs/reader.md ]] && continue
   awk -v doc="${doc#"$source_dir"/}" '
     /^```/ { if (block) block = ""; else block = substr($0, 4); next }
     block == "sh" && NF { print doc "\t" $0 }
@@ -65,7 +68,7 @@ while IFS=$'\t' read -r doc line; do
 done <"$commands"
 
 # What the commands say they make, they made.
-for made in Zorro.frm forms.csv forms.json frames/frame-0200.png demo.fnt big.pfn big.png notes.pak demo.pfn \
+for made in Zorro.frm frames/frame-0200.png demo.fnt big.pfn big.png notes.pak demo.pfn \
   docs/font-sheet.png; do
   [[ -s $made ]] || fail "no $made after the docs' commands"
 done
