@@ -22,11 +22,16 @@ inline constexpr std::uint32_t kKittyQueryId = 1'900'320;
 // the text area (CSI 14 t), then the device attributes (CSI c).
 std::string CapabilityQuery();
 
+// The largest cell, and text area, in pixels that a reply is believed for:
+// more is no screen's, and would only make a picture's layout overflow.
+inline constexpr int kLargestCellPixels = 512;
+inline constexpr int kLargestAreaPixels = 32'767;
+
 struct TerminalAnswers {
     bool kittyGraphics = false;  // the kitty query answered OK
     bool sixel = false;          // 4 among the device attributes
     bool attributes = false;     // the device attributes came: the answer is whole
-    int cellWidth = 0;           // pixels; 0 where not told
+    int cellWidth = 0;           // pixels, up to kLargestCellPixels; 0 where not told
     int cellHeight = 0;
     int areaWidth = 0;
     int areaHeight = 0;
@@ -59,6 +64,7 @@ PictureKind ChoosePictureKind(const TerminalAnswers& answers);
 
 // The cell size in pixels from the tty's window size (ws_xpixel by columns)
 // or, where the tty does not know it, the answers; 0 by 0 where neither.
+// A cell over kLargestCellPixels is not believed from either.
 struct CellPixels {
     int width = 0;
     int height = 0;
