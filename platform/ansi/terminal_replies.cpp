@@ -61,8 +61,16 @@ std::size_t SequenceEnd(std::string_view text) {
 
 }  // namespace
 
-std::string CapabilityQuery() {
-    return "\x1b_Gi=" + std::to_string(kKittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[c";
+std::string CapabilityQuery(bool askKitty) {
+    std::string query;
+    if (askKitty) query = "\x1b_Gi=" + std::to_string(kKittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    return query + "\x1b[16t\x1b[14t\x1b[c";
+}
+
+bool InsideTerminalMultiplexer(const char* tmux, const char* term) {
+    if (tmux != nullptr) return true;
+    const std::string_view type = term != nullptr ? term : "";
+    return type.starts_with("screen") || type.starts_with("tmux");
 }
 
 bool TerminalReplyReader::Feed(std::string_view bytes) {

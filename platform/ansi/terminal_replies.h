@@ -19,8 +19,14 @@ namespace pc_ansi {
 inline constexpr std::uint32_t kKittyQueryId = 1'900'320;
 
 // The question: a 1x1 image queried (not stored), the cell size (CSI 16 t),
-// the text area (CSI 14 t), then the device attributes (CSI c).
-std::string CapabilityQuery();
+// the text area (CSI 14 t), then the device attributes (CSI c). Without
+// askKitty, no image is queried.
+std::string CapabilityQuery(bool askKitty = true);
+
+// Whether the program runs inside tmux or screen, by their variables (TMUX,
+// and TERM; either may be null). There kitty's query is not sent: tmux takes
+// an APC string for the pane's title, and neither passes it on.
+bool InsideTerminalMultiplexer(const char* tmux, const char* term);
 
 // The largest cell, and text area, in pixels that a reply is believed for:
 // more is no screen's, and would only make a picture's layout overflow.

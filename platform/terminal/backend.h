@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/backend.h"
 
@@ -13,6 +14,8 @@ namespace pc_detail {
 struct TerminalHandle {
     // The taken-over terminal's descriptor (-1 before it is open).
     std::function<int()> ttyFd;
+    // Hands the key input bytes read from the terminal that were keys.
+    std::function<void(std::string_view)> keepTyped;
 };
 
 // Adds a picture display (and its key source, where it has one) to parts.

@@ -133,6 +133,29 @@ TEST(TerminalReplies, QueryAsksForTheAttributesLast) {
     EXPECT_NE(query.find("\x1b[16t"), std::string::npos);
 }
 
+TEST(TerminalReplies, NoKittyQueryInsideTmuxOrScreen) {
+    EXPECT_EQ(pc_ansi::CapabilityQuery(false), "\x1b[16t\x1b[14t\x1b[c");
+    struct Case {
+        const char* tmux;
+        const char* term;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/tmp/tmux-1000/default,123,0", "xterm-256color", true},  // a tmux that passes TERM on
+        {"", "xterm", true},
+        {nullptr, "tmux-256color", true},
+        {nullptr, "screen.xterm-256color", true},
+        {nullptr, "screen", true},
+        {nullptr, "xterm-kitty", false},
+        {nullptr, "xterm-screen", false},
+        {nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pc_ansi::InsideTerminalMultiplexer(c.tmux, c.term), c.inside)
+            << (c.tmux ? c.tmux : "(no TMUX)") << " " << (c.term ? c.term : "(no TERM)");
+    }
+}
+
 TEST(TerminalReplies, CellPixelsFromTheTtyFirst) {
     TerminalAnswers told;
     told.cellWidth = 9;
