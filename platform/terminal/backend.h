@@ -14,7 +14,8 @@ namespace pc_detail {
 struct TerminalHandle {
     // The taken-over terminal's descriptor (-1 before it is open).
     std::function<int()> ttyFd;
-    // Hands the key input bytes read from the terminal that were keys.
+    // Gives the key input what another reader of the terminal took that was
+    // keys (typed during the picture's query).
     std::function<void(std::string_view)> keepTyped;
 };
 
