@@ -3,7 +3,9 @@
 // nothing held; after them:
 //   - plain printable text gives exactly its characters;
 //   - a character sent as UTF-8 (encoded here) gives the byte that the code
-//     page's own table draws it with, or is told as untypable;
+//     page's own table draws it with, or is told as untypable; a letter and
+//     a combining accent give the letter Unicode composes of them, where
+//     the code page has it, else the letter alone;
 //   - replies a terminal sends to queries (kitty's APC, DCS, OSC, the CSI
 //     reports) and mouse reports, built here, give no key, and the text
 //     around them is typed as it is.
@@ -16,6 +18,7 @@
 #include "platform/ansi/input.h"
 #include "platform/codepage.h"
 #include "tests/fuzz/fuzz_file.h"
+#include "tests/fuzz/nfc_latin1.h"
 
 namespace {
 
@@ -147,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     (void)Drain(parser);
 
     for (int round = 0; round < 8 && data.remaining_bytes() > 0; ++round) {
-        switch (data.ConsumeIntegralInRange<int>(0, 2)) {
+        switch (data.ConsumeIntegralInRange<int>(0, 3)) {
             case 0: {
                 const std::string text = Printable(data, 64);
                 FeedInPieces(parser, text, data);
@@ -172,6 +175,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 } else {
                     Require(events.size() == 1 && events[0].kind == Event::Kind::kUntypable && events[0].character == c);
                 }
+                break;
+            }
+            case 2: {
+                const auto letter = static_cast<char>(data.ConsumeIntegralInRange<int>('A', 'z'));
+                const char32_t mark = data.ConsumeIntegralInRange<char32_t>(0x300, 0x36F);
+                std::string decomposed(1, letter);
+                AppendUtf8(decomposed, mark);
+                FeedInPieces(parser, decomposed, data);
+                Quiet(parser);
+                const auto composed = fuzz_nfc::Composed(static_cast<char32_t>(letter), mark);
+                const auto byte = composed ? TableByteOf(options.codePage, *composed) : std::nullopt;
+                RequireTyped(Drain(parser), std::string(1, byte ? static_cast<char>(*byte) : letter));
                 break;
             }
             default: {
