@@ -34,6 +34,7 @@ constexpr bool BeginsString(std::uint8_t introducer, std::uint8_t byte) {
         default: return byte >= 0x20 && byte <= 0x7E;  // PM and SOS: no reply of any terminal
     }
 }
+
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 constexpr PcKey Offset(PcKey base, int steps) { return static_cast<PcKey>(static_cast<int>(base) + steps); }
@@ -520,7 +521,6 @@ void TerminalInputParser::String(std::uint8_t byte) {
 void TerminalInputParser::StringEscape(std::uint8_t byte) {
     // ESC \ is the string's end; any other ESC cuts it short and begins
     // afresh (a key typed after a string that never ended is not lost).
-    state_ = State::kEscape;
     if (byte == '\\') {
         state_ = State::kGround;
         return;
