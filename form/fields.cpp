@@ -83,6 +83,7 @@ void EditCurrentField() {
         ShowEditingLegend();
         KQ_GotoXY(field.valueColumn, field.valueRow);
         KQ_EditField(field.maxLength, field.allowed, FieldValue(currentField));
+        UpdateDraft(true);  // the answer closed: on the disk, whatever ends the run
     }
     KQ_OutputToPage(&workPage);
     redrawNeeded = 1;

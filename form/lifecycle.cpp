@@ -122,6 +122,7 @@ void QuitPrompt() {
     if (key == 'y' || key == 'Y') {
         saveOnExit = 0;
         formRunning = 0;
+        RemoveDraft();  // given up on purpose
         return;
     }
     redrawNeeded = 1;  // the key only declines
@@ -208,7 +209,7 @@ void StartForm() {
     lastUntakenMs.reset();
     pendingKey.reset();
     standingLine.clear();
-    KQ_SetEditNotices({HintRefusedCharacter, ClearHint});
+    KQ_SetEditNotices({HintRefusedCharacter, ClearHint, [] { UpdateDraft(false); }});
     KQ_InitScreen();
     savedCursorShape = KQ_GetCursorShape();
     KQ_SetCursorShape(0);
@@ -221,6 +222,12 @@ void StartForm() {
     PcFarCopy(formBackground.data(), workPage.cells, static_cast<std::uint16_t>(formBackground.size()));
     KQ_ShowPage(&workPage);
     KQ_CopyPage(&KQ_Screen, &cleanPage);
+    StartDraft();
+}
+
+void AskOnScreen(const std::string& line) {
+    std::string row = line.substr(0, static_cast<std::size_t>(KQ_COLUMNS));
+    SayOnScreen(row.c_str());
 }
 
 std::uint16_t ReadKey() {
@@ -326,13 +333,16 @@ void EndForm() {
     KQ_SetCursorShape(savedCursorShape);
     if (saveOnExit) {
         SaveForm();
+        RemoveDraft();
     } else {
         std::puts(kNothingSaved);
     }
+    EndDraft();
 }
 
 int RunForm() {
     StartForm();
+    OfferKeptForms();
     while (formRunning) {
         HandleKey();
         if (redrawNeeded) RedrawForm();
@@ -364,4 +374,6 @@ void ResetForm() {
     closingMessage = CLOSING_MESSAGE_STORED;
     SetFormFileWriter(nullptr);
     CancelSave();
+    EndDraft();
+    SetKeepDraft(false);
 }

@@ -65,6 +65,7 @@ public:
             const std::uint8_t key = *typed;
             if (HandleKey(key)) {
                 Redraw();
+                if (editNotices.edited) editNotices.edited();
                 if (refusalStands_) {
                     refusalStands_ = false;
                     if (editNotices.takenAfterRefusal) editNotices.takenAfterRefusal();

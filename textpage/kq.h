@@ -70,6 +70,9 @@ inline constexpr std::uint8_t KQ_UNTYPABLE_CHARACTER = 0;
 struct KQ_EditNotices {
     void (*refused)(std::uint8_t character) = nullptr;
     void (*takenAfterRefusal)() = nullptr;
+    // After every key taken, once the text holds what it did: so that what
+    // is typed can be kept before the answer closes.
+    void (*edited)() = nullptr;
 };
 void KQ_SetEditNotices(KQ_EditNotices notices);
 

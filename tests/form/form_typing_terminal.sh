@@ -12,7 +12,8 @@ case="${2:-}"
 not_taken="To answer this question, press Enter first; S alone saves and leaves"
 answer() { keys Enter; type_text "$1"; keys Enter; settle; }
 still_running() { [[ ! -s "$dir/status" ]] || fail "$1: the form ended"; }
-no_form_file() { [[ -z $(ls -A "$dir" | grep -vE '^(status|stderr)$') ]] || fail "$1: files made: $(ls -A "$dir")"; }
+# The draft of what is typed is kept beside it, and is no form file.
+no_form_file() { [[ -z $(ls -A "$dir" | grep -vE '^(status|stderr|.*\.draft)$') ]] || fail "$1: files made: $(ls -A "$dir")"; }
 # An S within a second of a letter the form did not take is typing: a
 # deliberate S comes after a pause, as a person's does.
 pause_after_typing() { sleep 1.2; }
@@ -161,7 +162,7 @@ full-disk)
     expect_on_screen "C O M P O S E R" "a full disk"
     expect_on_screen "Diego de la Vega" "the answers on a full disk"
     still_running "a full disk"
-    [[ -z $(ls -A "$disk" | grep -vE '^(status|stderr|filler)$') ]] || fail "a full disk left files: $(ls -A "$disk")"
+    [[ -z $(ls -A "$disk" | grep -vE '^(status|stderr|filler|Zorro\.draft)$') ]] || fail "a full disk left files: $(ls -A "$disk")"
     rm "$disk/filler"  # room made from another window
     keys S
     expect_saved Zorro.frm "after room was made"
