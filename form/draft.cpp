@@ -349,7 +349,9 @@ void OfferKeptForms() {
     for (auto& form : kept) {
         FillAnswers(form.answers);
         RedrawForm();
-        AskOnScreen(OfferLine(form));
+        std::string line = OfferLine(form);
+        line.resize(static_cast<std::size_t>(KQ_COLUMNS), ' ');  // the whole row: nothing of the frame under it
+        AskOnScreen(line);
         const auto key = ReadKey();
         if (key == 'n' || key == 'N') {
             RemoveKept(form.name);
