@@ -140,6 +140,30 @@ void RefuseSave(std::string line) {
     KQ_SetColor(7, 0);  // the editor takes the writer's colours as the field's
 }
 
+// Two aliases alike in their first eight characters make one file name: the
+// one saved first is replaced only when the applicant says so.
+bool ReplaceAgreed(const std::string& otherAlias) {
+    const std::string name = FormFileNameOnScreen();
+    const std::string head = name + " holds the form of ";
+    const std::string tail = ". Replace it? [y/N]";
+    std::string alias = otherAlias;
+    const auto room = static_cast<std::size_t>(KQ_COLUMNS) - std::min<std::size_t>(KQ_COLUMNS, head.size() + tail.size());
+    if (alias.size() > room) alias = alias.substr(0, room >= 3 ? room - 3 : 0) + "...";
+    if (refusalShown || hintShown || redrawNeeded) RedrawForm();
+    std::string line = head + alias + tail;
+    line.resize(static_cast<std::size_t>(KQ_COLUMNS), ' ');
+    AskOnScreen(line);
+    std::uint16_t key = 0;
+    if (pendingKey) {
+        key = *pendingKey;  // typed after the S, before the question showed
+        pendingKey.reset();
+    } else {
+        key = ReadKey();
+    }
+    redrawNeeded = 1;
+    return key == 'y' || key == 'Y';
+}
+
 void SaveAndLeave() {
     if (!AliasGiven()) {
         RefuseSave(kNoAliasMessage);
@@ -149,6 +173,14 @@ void SaveAndLeave() {
             standingLine = kNoAliasMessage;
             EditCurrentField();
         }
+        return;
+    }
+    if (const auto other = OtherAliasInFormFile(); other && !ReplaceAgreed(*other)) {
+        // Back to the alias, to make it another applicant's name.
+        currentField = 1;
+        RedrawForm();
+        KQ_SetColor(7, 0);
+        EditCurrentField();
         return;
     }
     if (const int error = PrepareSave(); error != 0) {

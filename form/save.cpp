@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "form/form.h"
+#include "form/form_file.h"
 #include "platform/unique_fd.h"
 #include "platform/pc.h"
 
@@ -238,6 +239,14 @@ void BuildFileName() {
     const std::string name = FileSystemName(NameBytes());
     formFileName.fill(0);
     std::copy_n(name.begin(), std::min(name.size(), formFileName.size() - 1), formFileName.begin());
+}
+
+std::optional<std::string> OtherAliasInFormFile() {
+    BuildFileName();
+    // Only a form file says whose it is; anything else is replaced as before.
+    const auto existing = ReadFormFile(formFileName.data());
+    if (!existing.Good() || existing.answers[0] == ValueOf(1)) return std::nullopt;
+    return existing.answers[0];
 }
 
 int PrepareSave() {
