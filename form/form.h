@@ -44,6 +44,10 @@ void DrawFields();
 void EditCurrentField();
 // The form with the editing keys in its legend, shown while an answer is open.
 void ShowEditingLegend();
+// Around the editor: what the answer refused is said once more when it is
+// kept; Tab and Shift-Tab that closed it move to the next or previous question.
+void BeginAnswer();
+void EndAnswer(const FieldDef& field, std::uint16_t endKey);
 // What a field takes, said when it refused a typed character (its byte, or
 // KQ_UNTYPABLE_CHARACTER for one the code page lacks): one row.
 std::string FieldHint(const FieldDef& field, std::uint8_t refused);
