@@ -68,7 +68,7 @@ wait_for "Zorro.frm saved" form_saved
 wait "$form_pid"
 status=$?
 form_pid=
-[[ $status == 0 ]] || fail "the save after the offer ended with status $status"
+[[ $status == 0 ]] || fail "the save after the offer ended with status $status: $(cat "$work/err")"
 "$reader" "$work/Zorro.frm" | grep -qF "Diego de la Vega" || fail "the saved form lacks the draft's answers"
 [[ ! -e "$work/Zorro.draft" ]] || fail "the save left the draft"
 
