@@ -43,8 +43,10 @@ struct SignalDraft {
     std::array<std::uint8_t, FORM_FILE_MAX_SIZE> bytes{};
     std::size_t size = 0;
     bool onDisk = false;  // the draft file already holds these bytes
-    std::array<char, 200> message{};
+    std::array<char, 200> message{};  // said when the draft is there
     std::size_t messageSize = 0;
+    std::array<char, 200> failure{};  // said when it could not be written
+    std::size_t failureSize = 0;
 };
 // Two, so that one is written while a signal may read the other.
 std::array<SignalDraft, 2> signalDrafts;
@@ -86,11 +88,12 @@ void WriteDraftOnSignal(int /*signal*/) {
         }
     }
     if (kept && draft.earlier[0] != '\0') ::unlinkat(at, draft.earlier.data(), 0);
-    if (!kept) return;
-    ::fsync(at);
+    if (kept) ::fsync(at);
     // Standard error: standard output may still be the screen's, which is gone.
-    if (!WriteAll(STDERR_FILENO, draft.message.data(), draft.messageSize)) {
-        // Nowhere to say it: the draft is there all the same.
+    const bool said = kept ? WriteAll(STDERR_FILENO, draft.message.data(), draft.messageSize)
+                           : WriteAll(STDERR_FILENO, draft.failure.data(), draft.failureSize);
+    if (!said) {
+        // Nowhere to say it.
     }
 }
 
@@ -107,11 +110,13 @@ void Publish(const std::vector<std::uint8_t>& bytes, const std::string& name, co
     std::copy(bytes.begin(), bytes.end(), next.bytes.begin());
     next.size = bytes.size();
     next.onDisk = onDisk;
-    const std::string message = std::string(program_invocation_short_name) +
-                                ": nothing saved; answers kept for the next start in " + name + "\n";
-    const std::size_t size = std::min(message.size(), next.message.size());
-    std::copy_n(message.begin(), size, next.message.begin());
-    next.messageSize = size;
+    const std::string program = program_invocation_short_name;
+    const auto put = [](const std::string& text, auto& into, std::size_t& size) {
+        size = std::min(text.size(), into.size());
+        std::copy_n(text.begin(), size, into.begin());
+    };
+    put(program + ": nothing saved; answers kept for the next start in " + name + "\n", next.message, next.messageSize);
+    put(program + ": nothing saved, and the answers could not be kept in " + name + "\n", next.failure, next.failureSize);
     publishedDraft.store(current == 0 ? 1 : 0);
 }
 
