@@ -27,7 +27,7 @@ run() {
 }
 
 run 0 "--help" -- --help
-for word in "Usage: composer-form" "--codepage 437|850" "CF_CODEPAGE" "--version" "s or S" "Ctrl-L" "Insert" "Backspace" "Exit status" "--keep-draft" ".draft"; do
+for word in "Usage: composer-form" "--codepage 437|850" "CF_CODEPAGE" "--version" "s or S" "Ctrl-L" "Insert" "Backspace" "Exit status" "--keep-draft" ".draft" "Shift-Tab"; do
     grep -qF -- "$word" "$out" || fail "--help does not mention '$word'"
 done
 [[ ! -s "$err" ]] || fail "--help wrote to standard error"
