@@ -111,11 +111,15 @@ public:
             temporaryPath_ = pattern;  // from here on Drop removes it
             // Held while this program lives: a start in the same directory
             // leaves a save under way alone, and offers only one that was cut off.
-            (void)::flock(temporary.Get(), LOCK_EX | LOCK_NB);
+            // A second descriptor keeps the lock through the close before the rename.
+            if (::flock(temporary.Get(), LOCK_EX | LOCK_NB) == 0) {
+                lock_ = UniqueFd(::fcntl(temporary.Get(), F_DUPFD_CLOEXEC, 0));
+            }
             if (::fchmod(temporary.Get(), ModeFor(path)) != 0) {
                 const int error = errno;
                 ::unlink(temporaryPath_.c_str());
                 temporaryPath_.clear();
+                lock_.Reset();
                 return error;
             }
             fd_ = std::move(temporary);
@@ -157,6 +161,7 @@ public:
     void Drop() {
         fd_.Close();
         if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+        lock_.Reset();
         temporaryPath_.clear();
         path_.clear();
         written_.clear();
@@ -183,6 +188,7 @@ private:
     }
 
     UniqueFd fd_;
+    UniqueFd lock_;  // the temporary file's lock, held until it is renamed or removed
     std::string path_;
     std::string temporaryPath_;  // empty when the earlier form is written in place
     std::vector<std::uint8_t> written_;  // what WriteAhead put on the disk
