@@ -61,10 +61,13 @@ void AppendKeys(std::string& out, std::string_view keys, bool more, std::string_
 KittyLayout LayoutKitty(int terminalColumns, int terminalRows, int cellWidth, int cellHeight) {
     KittyLayout layout;
     if (terminalColumns <= 0 || terminalRows <= 0) return layout;
-    const long long cw = cellWidth > 0 ? cellWidth : 10;
-    const long long ch = cellHeight > 0 ? cellHeight : 20;
-    const long long areaWidth = terminalColumns * cw;
-    const long long areaHeight = terminalRows * ch;
+    // No terminal has more cells a side, nor cells of more pixels: beyond
+    // them the layout takes these, so that its products cannot wrap.
+    constexpr long long kMost = 1 << 16;
+    const long long cw = cellWidth > 0 ? std::min<long long>(cellWidth, kMost) : 10;
+    const long long ch = cellHeight > 0 ? std::min<long long>(cellHeight, kMost) : 20;
+    const long long areaWidth = std::min<long long>(terminalColumns, kMost) * cw;
+    const long long areaHeight = std::min<long long>(terminalRows, kMost) * ch;
     const long long width = std::min(areaWidth, areaHeight * 4 / 3);
     // Whole cells: the column count nearest the width, then the rows nearest
     // three quarters of it, each kept inside the terminal.

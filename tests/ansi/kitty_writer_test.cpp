@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -275,6 +276,8 @@ private:
     return ::testing::AssertionSuccess();
 }
 
+constexpr int kHuge = std::numeric_limits<int>::max();
+
 TEST(KittyLayout, LargestBoxOfWholeCellsNearestFourToThree) {
     struct Case {
         int columns, rows, cellWidth, cellHeight;
@@ -288,6 +291,10 @@ TEST(KittyLayout, LargestBoxOfWholeCellsNearestFourToThree) {
         {100, 10, 9, 18, {36, 0, 27, 10}},    // the height decides
         {1, 1, 10, 20, {0, 0, 1, 1}},
         {0, 25, 10, 20, {0, 0, 0, 0}},
+        // Sizes no terminal has, taken as 65536 a side: nothing wrapped.
+        {80, 25, kHuge, kHuge, {23, 0, 33, 25}},
+        {kHuge, kHuge, kHuge, kHuge, {1073709055, 1073717247, 65536, 49152}},
+        {kHuge, kHuge, 10, 20, {1073709055, 1073729535, 65536, 24576}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LayoutKitty(c.columns, c.rows, c.cellWidth, c.cellHeight), c.expected)

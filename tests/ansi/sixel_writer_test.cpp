@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -204,6 +205,8 @@ TEST(SixelAttributes, SixelAmongTheDeviceAttributes) {
     EXPECT_FALSE(pc_ansi::AttributesOfferSixel(""));
 }
 
+constexpr int kHuge = std::numeric_limits<int>::max();
+
 TEST(SixelLayout, LargestFourToThreeImageAboveTheLastRow) {
     struct Case {
         int columns, rows, cellWidth, cellHeight;
@@ -218,6 +221,11 @@ TEST(SixelLayout, LargestFourToThreeImageAboveTheLastRow) {
         {32, 13, 10, 20, {0, 0, 320, 240, 10, 20}},       // every pixel, rows doubled 1 in 5
         {80, 1, 10, 20, {0, 0, 0, 0, 10, 20}},            // no row above the last
         {0, 25, 10, 20, {0, 0, 0, 0, 10, 20}},
+        // Sizes no terminal has: taken as cells of 65536 pixels, the largest
+        // image, nothing wrapped.
+        {80, 25, kHuge, kHuge, {39, 11, 1280, 960, kHuge, kHuge}},
+        {kHuge, kHuge, kHuge, kHuge, {32767, 32767, 1280, 960, kHuge, kHuge}},
+        {kHuge, kHuge, 10, 20, {32704, 32744, 1280, 960, 10, 20}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LayoutSixel(c.columns, c.rows, c.cellWidth, c.cellHeight), c.expected)
@@ -335,6 +343,23 @@ TEST(SixelWriter, OnlyTheRowsOfCellsThatChangedAreSent) {
     EXPECT_EQ(images, (std::vector<std::string>{"\"1;1;640;20", "\"1;1;640;20"}));
     EXPECT_NE(bytes.find("\x1b[1;9H\x1bP"), std::string::npos);
     EXPECT_NE(bytes.find("\x1b[19;9H\x1bP"), std::string::npos);
+}
+
+// A cell as large as an int goes (a terminal's reply can say so): the whole
+// picture in one image at the cell of the layout.
+TEST(SixelWriter, HugeCellsGiveOneImageOfTheLayout) {
+    const Scene scene = PlasmaScene();
+    for (const auto& size : {std::array{80, 25, kHuge, kHuge}, std::array{80, 25, kHuge, 20}, std::array{80, 25, 10, kHuge}}) {
+        SixelPictureWriter writer;
+        const std::string bytes = writer.Frame(scene.Picture(), scene.dac, size[0], size[1], size[2], size[3]);
+        const SixelLayout layout = writer.Layout();
+        ASSERT_GT(layout.width, 0);
+        const std::string at = "\x1b[" + std::to_string(layout.top + 1) + ";" + std::to_string(layout.left + 1) + "H\x1bP";
+        EXPECT_NE(bytes.find(at), std::string::npos) << size[2] << "x" << size[3];
+        EXPECT_EQ(bytes.find("\x1bP"), bytes.rfind("\x1bP")) << size[2] << "x" << size[3];
+        EXPECT_NE(bytes.find("\"1;1;" + std::to_string(layout.width) + ";"), std::string::npos);
+        EXPECT_EQ(writer.Frame(scene.Picture(), scene.dac, size[0], size[1], size[2], size[3]), "");
+    }
 }
 
 }  // namespace
