@@ -209,10 +209,12 @@ std::string KittyPictureWriter::Leave() {
     return "\x1b_Ga=d,d=I,i=" + std::to_string(kKittyImageId) + ",q=2\x1b\\";
 }
 
-bool KittyPictureWriter::AppendPart(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
-                                    std::span<const std::uint8_t, PC_DAC_SIZE> dac, const PictureRect& rect,
-                                    std::string_view keys) {
-    // The rectangle's own palette: each colour once, in the order met.
+namespace {
+
+// The rectangle as a PNG of its own palette: each colour once, in the order
+// met. Empty should zlib fail.
+std::string PngOfRect(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+                      std::span<const std::uint8_t, PC_DAC_SIZE> dac, const PictureRect& rect) {
     std::array<int, 256> indexOfEntry;
     indexOfEntry.fill(-1);
     std::vector<std::uint32_t> colours;
@@ -234,15 +236,52 @@ bool KittyPictureWriter::AppendPart(std::string& out, std::span<const std::uint8
     std::vector<std::array<std::uint8_t, 3>> palette;
     palette.reserve(colours.size());
     for (const std::uint32_t colour : colours) palette.push_back({Level(colour >> 12), Level(colour >> 6), Level(colour)});
-    const std::string png = EncodeIndexedPng(indices, rect.width, rect.height, palette);
-    if (png.empty()) return false;
-    const std::string data = Base64(png);
+    return EncodeIndexedPng(indices, rect.width, rect.height, palette);
+}
+
+void AppendChunked(std::string& out, std::string_view keys, std::string_view data) {
     for (std::size_t start = 0; start < data.size(); start += kChunk) {
         const bool more = start + kChunk < data.size();
-        AppendKeys(out, start == 0 ? keys : std::string_view(), more,
-                   std::string_view(data).substr(start, kChunk));
+        AppendKeys(out, start == 0 ? keys : std::string_view(), more, data.substr(start, kChunk));
     }
+}
+
+}  // namespace
+
+bool KittyPictureWriter::AppendPart(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+                                    std::span<const std::uint8_t, PC_DAC_SIZE> dac, const PictureRect& rect,
+                                    std::string_view keys) {
+    const std::string png = PngOfRect(picture, dac, rect);
+    if (png.empty()) return false;
+    AppendChunked(out, keys, Base64(png));
     return true;
+}
+
+bool KittyPictureWriter::AppendEdit(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+                                    std::span<const std::uint8_t, PC_DAC_SIZE> dac, const PictureRect& rect) {
+    const std::string png = PngOfRect(picture, dac, rect);
+    if (png.empty()) return false;
+    const std::string data = Base64(png);
+    const std::string keys = "a=f,r=1,i=" + std::to_string(kKittyImageId) + ",x=" + std::to_string(rect.x) +
+                             ",y=" + std::to_string(rect.y) + ",f=100,X=1";
+    // An edit goes in one command: kitty 0.26 takes the later chunks of a
+    // chunked edit (keys m and q only, as the protocol has them) as data of
+    // a new image, and shows that instead. A
+    // rectangle too big for one is sent as bands of rows, each in one (a
+    // row of 320 pixels and 256 colours is well under).
+    if (data.size() <= kChunk || rect.height == 1) {
+        AppendChunked(out, keys, data);
+        sent_.push_back(rect);
+        return true;
+    }
+    const int bands = std::min<int>(rect.height, static_cast<int>(data.size() / kChunk) + 1);
+    bool made = true;
+    for (int band = 0; band < bands; ++band) {
+        const int top = rect.y + rect.height * band / bands;
+        const int bottom = rect.y + rect.height * (band + 1) / bands;
+        made = AppendEdit(out, picture, dac, {rect.x, top, rect.width, bottom - top}) && made;
+    }
+    return made;
 }
 
 std::string KittyPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
@@ -289,16 +328,11 @@ std::string KittyPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_S
         any = true;
     }
     if (!any) return out;
-    sent_ = ChangedRectangles(std::span<const std::uint8_t, PC_PICTURE_SIZE>(changed));
-    for (const PictureRect& rect : sent_) {
+    for (const PictureRect& rect : ChangedRectangles(std::span<const std::uint8_t, PC_PICTURE_SIZE>(changed))) {
         // An edit of the image's first frame, its pixels put over the old;
         // one that cannot be made leaves the image unlike what was noted,
         // so the next frame sends it whole.
-        if (!AppendPart(out, picture, dac, rect,
-                        "a=f,r=1,i=" + id + ",x=" + std::to_string(rect.x) + ",y=" + std::to_string(rect.y) +
-                            ",f=100,X=1")) {
-            drawn_ = false;
-        }
+        if (!AppendEdit(out, picture, dac, rect)) drawn_ = false;
     }
     // Showing the first frame again makes the terminal draw the edits.
     out += "\x1b_Ga=a,c=1,i=" + id + ",q=2\x1b\\";

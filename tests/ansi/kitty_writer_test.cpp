@@ -191,6 +191,8 @@ private:
         if (payload.size() > 4096) Error("a chunk over 4096 bytes");
         const bool more = keys["m"] == "1";
         if (more && payload.size() % 4 != 0) Error("a chunk not a multiple of 4");
+        // Kitty 0.26 takes the later chunks of an edit as a new image.
+        if (more && chunked_.empty() && keys["a"] == "f") Error("an edit in more than one chunk");
         if (!chunked_.empty()) {
             if (keys.size() > 2) Error("a later chunk with keys of its own");
         } else {
@@ -277,6 +279,27 @@ private:
 }
 
 constexpr int kHuge = std::numeric_limits<int>::max();
+
+// The pixels the rectangles cover, each once at most.
+::testing::AssertionResult CoverEachOnce(const std::vector<PictureRect>& rects, std::vector<std::uint8_t>& covered) {
+    covered.assign(PC_PICTURE_SIZE, 0);
+    for (const PictureRect& r : rects) {
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                if (covered[static_cast<std::size_t>(y * kWidth + x)]++ != 0) {
+                    return ::testing::AssertionFailure() << "pixel " << x << "," << y << " sent twice";
+                }
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::uint8_t> Covered(const std::vector<PictureRect>& rects) {
+    std::vector<std::uint8_t> covered;
+    EXPECT_TRUE(CoverEachOnce(rects, covered));
+    return covered;
+}
 
 TEST(KittyLayout, LargestBoxOfWholeCellsNearestFourToThree) {
     struct Case {
@@ -374,7 +397,7 @@ TEST(KittyWriter, ChangesSendOnlyTheirRectangles) {
         EXPECT_TRUE(ShowsScene(terminal, scene)) << c.what;
         EXPECT_EQ(terminal.Edits(), writer.Sent()) << c.what;
         if (!c.rects.empty()) {
-            EXPECT_EQ(writer.Sent(), c.rects) << c.what;
+            EXPECT_EQ(Covered(writer.Sent()), Covered(c.rects)) << c.what;
         }
         EXPECT_EQ(terminal.Redraws(), 1) << c.what;
         EXPECT_LT(bytes.size() * 3, first.size()) << c.what;
@@ -463,6 +486,32 @@ TEST(KittyWriter, ResizeAndForgetSendTheImageAnewAndLeaveDeletesIt) {
     EXPECT_TRUE(terminal.Errors().empty());
     // Too small for any cell: the screen cleared and the image gone.
     EXPECT_EQ(writer.Frame(scene.Picture(), scene.dac, 0, 0, 8, 16), "\x1b[0m\x1b[?25l\x1b[2J" + KittyPictureWriter::Leave());
+}
+
+// A change too big for one command (a new picture of noise) goes as bands
+// of rows, each edit in one command, together the whole change once.
+TEST(KittyWriter, BigChangesGoAsEditsOfOneCommandEach) {
+    Scene scene = PlasmaScene();
+    KittyPictureWriter writer;
+    KittyTerminal terminal;
+    terminal.Feed(writer.Frame(scene.Picture(), scene.dac, 80, 25, 10, 20));
+    std::mt19937 random(74);
+    for (const PictureRect& noise : {PictureRect{0, 0, kWidth, kHeight}, PictureRect{3, 150, 317, 50}, PictureRect{100, 0, 1, kHeight}}) {
+        for (int y = noise.y; y < noise.y + noise.height; ++y) {
+            for (int x = noise.x; x < noise.x + noise.width; ++x) scene.Pixel(x, y) = static_cast<std::uint8_t>(random());
+        }
+        const std::string bytes = writer.Frame(scene.Picture(), scene.dac, 80, 25, 10, 20);
+        terminal.ClearEdits();
+        terminal.Feed(bytes);
+        ASSERT_TRUE(ShowsScene(terminal, scene)) << noise.width << "x" << noise.height;
+        EXPECT_EQ(terminal.Edits(), writer.Sent());
+        std::vector<std::uint8_t> covered;
+        EXPECT_TRUE(CoverEachOnce(writer.Sent(), covered));
+        EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), noise.width * noise.height);
+        if (noise.width == kWidth) {
+            EXPECT_GT(writer.Sent().size(), 10u);
+        }
+    }
 }
 
 }  // namespace
