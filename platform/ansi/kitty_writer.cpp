@@ -257,6 +257,23 @@ bool KittyPictureWriter::AppendPart(std::string& out, std::span<const std::uint8
     return true;
 }
 
+bool KittyPictureWriter::AppendWhole(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+                                     std::span<const std::uint8_t, PC_DAC_SIZE> dac) {
+    // Placed where the cursor stands, the cursor left there so that the
+    // terminal never scrolls for it; sent again, it takes the place of the
+    // image of that number and its placement.
+    const PictureRect whole{0, 0, kPictureWidth, kPictureHeight};
+    std::string part = "\x1b[" + std::to_string(layout_.top + 1) + ';' + std::to_string(layout_.left + 1) + 'H';
+    if (!AppendPart(part, picture, dac, whole,
+                    "a=T,f=100,i=" + std::to_string(kKittyImageId) + ",p=1,c=" + std::to_string(layout_.columns) +
+                        ",r=" + std::to_string(layout_.rows) + ",C=1")) {
+        return false;
+    }
+    out += part;
+    sent_.push_back(whole);
+    return true;
+}
+
 bool KittyPictureWriter::AppendEdit(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
                                     std::span<const std::uint8_t, PC_DAC_SIZE> dac, const PictureRect& rect) {
     const std::string png = PngOfRect(picture, dac, rect);
@@ -300,20 +317,11 @@ std::string KittyPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_S
         drawn_ = true;
         shown_.assign(PC_PICTURE_SIZE, kNotShown);
         if (layout_.columns == 0) return out;
-        // The whole picture as the image, placed where the cursor stands,
-        // the cursor left there so that the terminal never scrolls for it.
+        // The whole picture as the image.
         for (std::size_t i = 0; i < PC_PICTURE_SIZE; ++i) shown_[i] = ColourOf(dac, picture[i]);
-        out += "\x1b[" + std::to_string(layout_.top + 1) + ';' + std::to_string(layout_.left + 1) + 'H';
-        const PictureRect whole{0, 0, kPictureWidth, kPictureHeight};
         // Should the image not be made, nothing is placed and the next frame
         // tries again.
-        if (!AppendPart(out, picture, dac, whole,
-                        "a=T,f=100,i=" + id + ",p=1,c=" + std::to_string(layout_.columns) +
-                            ",r=" + std::to_string(layout_.rows) + ",C=1")) {
-            drawn_ = false;
-            return out;
-        }
-        sent_.push_back(whole);
+        if (!AppendWhole(out, picture, dac)) drawn_ = false;
         return out;
     }
     if (layout_.columns == 0) return out;
@@ -328,12 +336,27 @@ std::string KittyPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_S
         any = true;
     }
     if (!any) return out;
+    std::string edits;
+    bool made = true;
+    std::size_t area = 0;
     for (const PictureRect& rect : ChangedRectangles(std::span<const std::uint8_t, PC_PICTURE_SIZE>(changed))) {
-        // An edit of the image's first frame, its pixels put over the old;
-        // one that cannot be made leaves the image unlike what was noted,
-        // so the next frame sends it whole.
-        if (!AppendEdit(out, picture, dac, rect)) drawn_ = false;
+        // An edit of the image's first frame, its pixels put over the old.
+        made = AppendEdit(edits, picture, dac, rect) && made;
+        area += static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
     }
+    // A change over most of the picture (a fade) may cost less as the whole
+    // image sent again, as each band of an edit has a palette of its own.
+    if (area * 2 >= PC_PICTURE_SIZE) {
+        std::string again;
+        const std::vector<PictureRect> edited = std::move(sent_);
+        sent_.clear();
+        if (AppendWhole(again, picture, dac) && again.size() < edits.size()) return out + again;
+        sent_ = edited;
+    }
+    // An edit that could not be made leaves the image unlike what was
+    // noted, so the next frame sends it whole.
+    if (!made) drawn_ = false;
+    out += edits;
     // Showing the first frame again makes the terminal draw the edits.
     out += "\x1b_Ga=a,c=1,i=" + id + ",q=2\x1b\\";
     return out;

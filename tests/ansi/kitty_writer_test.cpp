@@ -265,15 +265,17 @@ TEST(KittyWriter, ResizeAndForgetSendTheImageAnewAndLeaveDeletesIt) {
     EXPECT_EQ(writer.Frame(scene.Picture(), scene.dac, 0, 0, 8, 16), "\x1b[0m\x1b[?25l\x1b[2J" + KittyPictureWriter::Leave());
 }
 
-// A change too big for one command (a new picture of noise) goes as bands
-// of rows, each edit in one command, together the whole change once.
-TEST(KittyWriter, BigChangesGoAsEditsOfOneCommandEach) {
+// A change too big for one command goes as bands of rows, each edit in one
+// command, together the whole change once; one over most of the picture
+// (a new picture of noise) as the image again, where that is smaller.
+TEST(KittyWriter, BigChangesGoAsEditsOfOneCommandEachOrAsTheImageAgain) {
     Scene scene = PlasmaScene();
     KittyPictureWriter writer;
     KittyTerminal terminal;
     terminal.Feed(writer.Frame(scene.Picture(), scene.dac, 80, 25, 10, 20));
     std::mt19937 random(74);
-    for (const PictureRect& noise : {PictureRect{0, 0, kWidth, kHeight}, PictureRect{3, 150, 317, 50}, PictureRect{100, 0, 1, kHeight}}) {
+    const PictureRect whole{0, 0, kWidth, kHeight};
+    for (const PictureRect& noise : {PictureRect{3, 150, 317, 50}, PictureRect{100, 0, 1, kHeight}, whole}) {
         for (int y = noise.y; y < noise.y + noise.height; ++y) {
             for (int x = noise.x; x < noise.x + noise.width; ++x) scene.Pixel(x, y) = static_cast<std::uint8_t>(random());
         }
@@ -281,12 +283,19 @@ TEST(KittyWriter, BigChangesGoAsEditsOfOneCommandEach) {
         terminal.ClearEdits();
         terminal.Feed(bytes);
         ASSERT_TRUE(ShowsScene(terminal, scene)) << noise.width << "x" << noise.height;
+        if (noise == whole) {
+            EXPECT_EQ(writer.Sent(), std::vector{whole});
+            EXPECT_TRUE(terminal.Edits().empty());
+            const KittyLayout layout = writer.Layout();
+            EXPECT_EQ(terminal.Placement(), (std::array{layout.left, layout.top, layout.columns, layout.rows}));
+            continue;
+        }
         EXPECT_EQ(terminal.Edits(), writer.Sent());
         std::vector<std::uint8_t> covered;
         EXPECT_TRUE(CoverEachOnce(writer.Sent(), covered));
         EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), noise.width * noise.height);
-        if (noise.width == kWidth) {
-            EXPECT_GT(writer.Sent().size(), 10u);
+        if (noise.width > 1) {
+            EXPECT_GT(writer.Sent().size(), 2u);
         }
     }
 }

@@ -17,8 +17,9 @@
 #   picture_terminal.sh kitty frames <kitty_replay> <gfxdemo> <picture_compare>
 #     the headless demo's frames through the kitty writer one by one; at
 #     frames before and after its first change too big for one command
-#     (frame 75 when every frame is sent), the window must show that frame
-#     pixel for pixel.
+#     (frame 75 when every frame is sent) and in the fade out (where the
+#     image goes again, in chunks), the window must show that frame pixel
+#     for pixel.
 # Either way the shell after the program must find no reply left over.
 # KEEP_WORK=DIR keeps the work folder (frames, last screenshot) there.
 set -u
@@ -61,7 +62,7 @@ frames_dir=$work
 if [[ -n $compare ]]; then
   # The frames up to the stops below (replay), or 64 in a row of the colour
   # cycle while the demo waits for its key: every state the cycle has.
-  if [[ $mode == frames ]]; then frame_list=$(seq -s, 0 350); else frame_list=$(seq -s, 400 463); fi
+  if [[ $mode == frames ]]; then frame_list=$(seq -s, 0 520); else frame_list=$(seq -s, 400 463); fi
   "$gfxdemo" --headless --frames "$frame_list" --out "$frames_dir" >/dev/null || fail "no headless frames"
 fi
 # In the terminal: the program, then a read of whatever the terminal still
@@ -72,7 +73,7 @@ case $mode in
   probe) run="'$program' $kind '$work'" ;;
   frames)
     [[ $kind == kitty ]] || fail "frames is for kitty"
-    run="'$program' '$frames_dir' 350 74,75,80,200,350"
+    run="'$program' '$frames_dir' 520 74,75,80,200,350,520"
     ;;
   demo)
     run="env -u COLORTERM TERM=xterm CF_PICTURE=terminal '$program'"
@@ -161,7 +162,7 @@ if [[ $mode == frames ]]; then
   wait_for "the replay's first frame" have_answers
   read_answers
   read -r box_x box_y box_w box_h < "$work/box"
-  for stop in 74 75 80 200 350; do
+  for stop in 74 75 80 200 350 520; do
     frame=$(printf '%s/frame-%04d.png' "$frames_dir" "$stop")
     wait_for "the replay at frame $stop" test -e "$work/shown-$stop"
     holds_within "${WAIT_FOR_SECONDS:-10}" shows_frame "$box_x" "$box_y" "$box_w" "$box_h" "$frame" ||
@@ -171,7 +172,7 @@ if [[ $mode == frames ]]; then
   done
   wait_for "the replay's end" finished
   first_chunked=$(awk '$1 > 0 && $4 > 0 { print $1; exit }' "$work/commands")
-  echo "kitty in $terminal: frames 74 to 350 pixel for pixel ($answers; first later chunk after the first frame: ${first_chunked:-none})"
+  echo "kitty in $terminal: frames 74 to 520 pixel for pixel ($answers; the first command in chunks after the first frame: ${first_chunked:-none})"
   exit 0
 fi
 
