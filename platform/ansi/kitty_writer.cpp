@@ -283,9 +283,9 @@ bool KittyPictureWriter::AppendEdit(std::string& out, std::span<const std::uint8
                              ",y=" + std::to_string(rect.y) + ",f=100,X=1";
     // An edit goes in one command: kitty 0.26 takes the later chunks of a
     // chunked edit (keys m and q only, as the protocol has them) as data of
-    // a new image, and shows that instead. A
-    // rectangle too big for one is sent as bands of rows, each in one (a
-    // row of 320 pixels and 256 colours is well under).
+    // a new image, and shows that instead. A rectangle too big for one goes
+    // as bands of rows, each in one (a row of 320 pixels and 256 colours is
+    // well under).
     if (data.size() <= kChunk || rect.height == 1) {
         AppendChunked(out, keys, data);
         sent_.push_back(rect);
