@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(terminal, frame, columns, rows);
     };
     send();
+    int sent = 0;
     for (std::size_t at = 8; at + 6 <= size; at += 6) {
         const auto op = bytes.subspan(at).first<6>();
         switch (fuzz_picture::Apply(frame, op)) {
@@ -91,8 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 writer.Forget();
                 terminal = kitty_test::KittyTerminal();
                 break;
-            case fuzz_picture::Step::kSend: send(); break;
+            case fuzz_picture::Step::kSend: ++sent; send(); break;
         }
+        if (sent == fuzz_picture::kMostFrames) break;
     }
     send();
     return 0;

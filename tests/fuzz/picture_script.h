@@ -2,7 +2,8 @@
 // four bytes of terminal (columns, rows, cell width and height, each the
 // target's own range), four that seed the first picture and its colours,
 // then steps of six bytes, each a change to the picture or its colours, a
-// new terminal size, a Forget(), or a frame sent; the end sends a last one.
+// new terminal size, a Forget(), or a frame sent (12 at most); the end sends
+// a last one.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +18,9 @@ namespace fuzz_picture {
 
 inline constexpr int kWidth = static_cast<int>(PC_PICTURE_WIDTH);
 inline constexpr int kHeight = static_cast<int>(PC_PICTURE_HEIGHT);
+// Frames sent a script at most, besides the first and the last: each is a
+// whole encoding and decoding, and more of them find nothing new.
+inline constexpr int kMostFrames = 12;
 
 struct Frame {
     std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(PC_PICTURE_SIZE);

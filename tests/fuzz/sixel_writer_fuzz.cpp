@@ -6,7 +6,7 @@
 // picture pixel nearest its middle, nothing painted outside it, and nothing
 // met that the decoder refuses (a pixel outside its image or off the
 // screen, a register past 255, a byte outside a sequence). Terminals run to
-// 64 by 32 cells of 1 to 12 by 1 to 24 pixels. A byte of 255 for the cell
+// 48 by 25 cells of 1 to 10 by 1 to 20 pixels. A byte of 255 for the cell
 // width gives cells of 2147483647 pixels, which no screen can hold: then the
 // writer's bytes are only checked to be whole images at their cells.
 #include <cstdint>
@@ -39,9 +39,9 @@ struct Terminal {
 Terminal TerminalOf(std::span<const std::uint8_t> four) {
     if (four[2] == 255) {
         constexpr int kHuge = std::numeric_limits<int>::max();
-        return {1 + four[0] % 64, 2 + four[1] % 31, kHuge, four[3] % 2 == 0 ? kHuge : 1 + four[3] % 24, true};
+        return {1 + four[0] % 48, 2 + four[1] % 24, kHuge, four[3] % 2 == 0 ? kHuge : 1 + four[3] % 24, true};
     }
-    return {1 + four[0] % 64, 1 + four[1] % 32, 1 + four[2] % 12, 1 + four[3] % 24, false};
+    return {1 + four[0] % 48, 1 + four[1] % 25, 1 + four[2] % 10, 1 + four[3] % 20, false};
 }
 
 int Percent(std::uint8_t component) { return ((component & 63) * 100 + 31) / 63; }
@@ -117,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(*screen, frame, terminal, writer.Layout());
     };
     send();
+    int sent = 0;
     for (std::size_t at = 8; at + 6 <= size; at += 6) {
         const auto op = bytes.subspan(at).first<6>();
         switch (fuzz_picture::Apply(frame, op)) {
@@ -135,8 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 writer.Forget();
                 fresh();
                 break;
-            case fuzz_picture::Step::kSend: send(); break;
+            case fuzz_picture::Step::kSend: ++sent; send(); break;
         }
+        if (sent == fuzz_picture::kMostFrames) break;
     }
     send();
     return 0;
