@@ -104,6 +104,8 @@ bool WholeProgramInWindow(PictureChoice picture) {
 std::unique_ptr<pc_detail::Backend> MakeWindowBackend() {
     pc_detail::Backend::Parts parts;
     pc_detail::UseWindowAsMonitor(parts);
+    // Started from a terminal, keys typed there count too.
+    pc_detail::AddTerminalKeys(parts);
     parts.keyboard.idleWaitLimitMs = kIdlePollLimitMs;
     parts.speaker = pc_detail::MakeSoundSpeaker([] {});  // no terminal to ring: a tone it cannot play is silent
     parts.clock = pc_detail::MakeRealClock();

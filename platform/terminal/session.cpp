@@ -315,6 +315,19 @@ void TerminalSession::EndOnFreshLine() {
     Write(out);
 }
 
+bool TerminalCanBeTaken() {
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0') return false;
+    const UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    struct termios modes {};
+    if (!tty.Valid() || ::tcgetattr(tty.Get(), &modes) != 0) return false;
+    int status = 0;
+    if (setupterm(type, tty.Get(), &status) != OK) return false;
+    const bool usable = Usable(tigetstr("cup")) && tigetflag("hc") <= 0;
+    del_curterm(cur_term);
+    return usable;
+}
+
 bool TerminalHasColours() {
     const char* type = std::getenv("TERM");
     if (type == nullptr || *type == '\0') return false;

@@ -119,5 +119,8 @@ private:
 // terminfo entry, asked without taking the terminal over. False also where
 // there is no usable terminal (opening it will say why).
 bool TerminalHasColours();
+// Whether the terminal can be taken over at all (it opens, TERM names a
+// type that places the cursor), asked without taking it.
+bool TerminalCanBeTaken();
 
 }  // namespace pc_detail
