@@ -61,8 +61,16 @@ std::uint64_t PublishedSerial();
 // (and `into` untouched) when there is nothing newer.
 bool TakePublishedFrame(std::uint64_t seen, MonitorFrame& into);
 // Waits until a frame past `seen` is published or `until` passes; true when
-// one is there.
+// one is there. A display thread that has shown the newest frame waits here,
+// and does nothing for a frame it has shown.
 bool WaitForPublishedFrame(std::uint64_t seen, std::chrono::steady_clock::time_point until);
+// The same, also ended by a WakeDisplays after the count `wakesSeen`
+// (read with DisplayWakes before the waiter last looked at what it waits for).
+bool WaitForPublishedFrame(std::uint64_t seen, std::chrono::steady_clock::time_point until, std::uint64_t wakesSeen);
+// Wakes every display thread waiting above with no new frame: one is to
+// stop, or to draw anew.
+void WakeDisplays();
+std::uint64_t DisplayWakes();
 
 // Back to nothing published (a new backend, a test's fresh PC).
 void ResetPublishedFrames();

@@ -28,6 +28,8 @@ struct VgaState {
     // The frame in which the last read of the input status found the retrace
     // off; a second such read in the same frame waits for the retrace.
     std::uint64_t offReadFrame = UINT64_MAX;
+    // The same for reads that found the retrace on: a second waits for its end.
+    std::uint64_t onReadFrame = UINT64_MAX;
     std::vector<PcBiosVideoCall> biosCalls;
     // When the monitor was last published, if it was.
     std::optional<std::uint64_t> publishedAtNs;
@@ -55,11 +57,21 @@ void SetDacEntry(std::uint8_t entry, std::uint8_t red, std::uint8_t green, std::
 std::uint8_t ReadInputStatus() {
     auto& vga = Vga();
     const std::uint64_t now = ClockNowNs();
+    const std::uint64_t frame = FrameOf(now);
     if (InRetrace(now)) {
         vga.offReadFrame = UINT64_MAX;
-        return PC_INPUT_STATUS_RETRACE | 0x01;  // the display is blanked as well
+        if (vga.onReadFrame != frame) {
+            vga.onReadFrame = frame;
+            return PC_INPUT_STATUS_RETRACE | 0x01;  // the display is blanked as well
+        }
+        // Polling for the retrace to end (to wait for the start of the
+        // next): rather than spin through it, wait for its end.
+        vga.onReadFrame = UINT64_MAX;
+        ClockSleepUntilNs(FrameStartNs(frame) + PC_RETRACE_NS);
+        vga.offReadFrame = frame;
+        return 0;
     }
-    const std::uint64_t frame = FrameOf(now);
+    vga.onReadFrame = UINT64_MAX;
     if (vga.offReadFrame != frame) {
         vga.offReadFrame = frame;
         return 0;
@@ -116,6 +128,7 @@ void ResetVga() {
     vga.dacWriteLatch = {};
     vga.sequencerIndex = 0;
     vga.offReadFrame = UINT64_MAX;
+    vga.onReadFrame = UINT64_MAX;
     vga.biosCalls.clear();
     vga.publishedAtNs.reset();
     vga.outgoingPublished = false;

@@ -52,6 +52,11 @@ constexpr std::string_view kLeave = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
 // Stopping where the terminal is given back right after: the colours reset
 // and the cursor, hidden by the picture, shown.
 constexpr std::string_view kPause = "\x1b[0m\x1b[?25h";
+// With nothing new published, how often the terminal's size and a continue
+// after a stop are looked at.
+constexpr auto kLookAgain = std::chrono::milliseconds(100);
+// How long a frame the terminal is slow to take waits for it at a time.
+constexpr int kWriteWaitMs = 15;
 // How long the terminal has to answer what it can show, once.
 constexpr auto kAskLimit = std::chrono::milliseconds(500);
 
@@ -226,6 +231,7 @@ private:
             stop_ = true;
         }
         wake_.notify_all();
+        WakeDisplays();
         thread_.join();
         std::unique_lock lock(mutex_);
         FlushLocked(lock);
@@ -248,21 +254,29 @@ private:
         std::unique_lock lock(mutex_);
         while (!stop_) {
             if (CatchUpWithThaw()) next = Clock::now();
-            const auto now = Clock::now();
-            if (now >= next) {
-                // A late tick is not made up for: the next one is a frame on.
-                next += kFramePeriod;
-                if (next <= now) next = now + kFramePeriod;
-                if (pending_.empty()) MakeFrame();
+            if (pending_.empty()) {
+                const auto now = Clock::now();
+                // At most one frame a VGA frame: a late one is not made up for.
+                if (now < next) {
+                    wake_.wait_until(lock, next, [this] { return stop_; });
+                    continue;
+                }
+                if (!MakeFrame()) {
+                    // Nothing new: asleep until the program publishes, or
+                    // a while, to see a resize or a continue after a stop.
+                    const auto wakes = DisplayWakes();
+                    lock.unlock();
+                    WaitForPublishedFrame(publishedSerial_, now + kLookAgain, wakes);
+                    lock.lock();
+                    continue;
+                }
+                next = now + kFramePeriod;
             }
             WriteSome();
-            if (pending_.empty()) {
-                wake_.wait_until(lock, next, [this] { return stop_; });
-            } else {
+            if (!pending_.empty()) {
                 lock.unlock();
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
                 struct pollfd out {OutFd(), POLLOUT, 0};
-                ::poll(&out, 1, static_cast<int>(std::clamp<long long>(left, 1, 15)));
+                ::poll(&out, 1, kWriteWaitMs);
                 lock.lock();
             }
         }
@@ -281,28 +295,25 @@ private:
         return true;
     }
 
-    void MakeFrame() {
+    // A frame of what is new (a published frame not shown, a new size, a
+    // screen to draw whole); false when there is nothing new.
+    bool MakeFrame() {
         const auto size = SizeOfTerminal(OutFd());
-        if (!size) return;
+        if (!size) return false;
         // Only what the program handed over: it writes video memory meanwhile.
-        if (TakePublishedFrame(publishedSerial_, published_)) publishedSerial_ = published_.serial;
-        if (published_.mode != PC_MODE_PICTURE) return;
-        const auto& memory = published_.picture.pixels;
-        const DacColours& dac = published_.picture.dac;
-        // A still picture costs a comparison, not a frame.
-        if (framed_ && *size == framedSize_ && dac == framedDac_ &&
-            std::equal(memory.begin(), memory.end(), framedPicture_.begin())) {
-            return;
-        }
-        std::copy(memory.begin(), memory.end(), framedPicture_.begin());
-        framedDac_ = dac;
+        const bool fresh = TakePublishedFrame(publishedSerial_, published_);
+        if (fresh) publishedSerial_ = published_.serial;
+        if (published_.mode != PC_MODE_PICTURE) return false;
+        // The mailbox hands over a frame only when it changed.
+        if (!fresh && framed_ && *size == framedSize_) return false;
         framedSize_ = *size;
         framed_ = true;
         const CellPixels cell = CellPixelsOfTty(OutFd(), answers_);
-        pending_ = encoder_->Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE>(framedPicture_), dac, size->columns,
-                                   size->rows, cell.width, cell.height);
+        pending_ = encoder_->Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE>(published_.picture.pixels),
+                                   published_.picture.dac, size->columns, size->rows, cell.width, cell.height);
         if (g_midFrame.load()) pending_.insert(0, kCutOff);  // the last frame's, which the terminal did not take
         sent_ = 0;
+        return true;
     }
 
     // The terminal shows what the writer sent no more: the next frame draws all.
@@ -393,9 +404,7 @@ private:
     std::unique_ptr<PictureEncoder> encoder_;  // made at the first picture
     MonitorFrame published_;
     std::uint64_t publishedSerial_ = 0;
-    // What the last frame was made of.
-    std::array<std::uint8_t, PC_PICTURE_SIZE> framedPicture_{};
-    DacColours framedDac_{};
+    // The size the last frame was made for.
     Size framedSize_;
     bool framed_ = false;
     std::string pending_;

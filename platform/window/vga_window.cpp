@@ -120,12 +120,19 @@ struct VgaWindow::Impl {
     mutable std::mutex keysLock;
     std::deque<QueuedKey> keys;
 
-    std::mutex stopLock;
-    std::condition_variable stopSignal;
-    bool stopping = false;
+    std::atomic<bool> stopping{false};
+    // Whether SDL's event queue takes events pushed from other threads (it
+    // is up, and not being shut down): a push wakes the display thread.
+    std::mutex eventsLock;
+    bool eventsUp = false;
     std::thread thread;
+    // Waits on the mailbox for the display thread, which waits on SDL's
+    // events: a frame published wakes it with an event.
+    std::thread watcher;
     std::atomic<bool> joined{false};
 
+    std::atomic<std::uint64_t> firstFrame{0};
+    std::atomic<std::uint64_t> wakes{0};
     std::atomic<std::uint64_t> framesSeen{0};
     std::atomic<std::uint64_t> framesChanged{0};
     std::atomic<std::uint64_t> framesDrawn{0};
@@ -165,6 +172,11 @@ struct VgaWindow::Impl {
 
     void Stop();
     void Run(std::promise<std::string> opened);
+    void Watch();
+    void WakeDisplayThread();
+    void WaitForEvents(std::uint64_t untilNs);
+    bool SomethingToShow(std::uint64_t frame) const;
+    std::uint64_t NextBlinkNs(std::uint64_t now) const;
     std::string Start();
     void Finish();
     void PumpEvents();
@@ -199,22 +211,42 @@ void CloseAllAtExit() {
 }  // namespace
 
 void VgaWindow::Impl::Stop() {
-    {
-        const std::lock_guard hold(stopLock);
-        stopping = true;
-    }
-    stopSignal.notify_all();
+    stopping.store(true);
+    WakeDisplays();
+    WakeDisplayThread();
+    if (watcher.joinable() && watcher.get_id() != std::this_thread::get_id()) watcher.join();
     if (!thread.joinable()) return;
     if (thread.get_id() == std::this_thread::get_id()) {
         // The close request ended the program from the display thread: it
         // cannot wait for itself, and the process is ending anyway.
         thread.detach();
+        if (watcher.joinable()) watcher.detach();
         return;
     }
     thread.join();
     {
         const std::lock_guard hold(g_openLock);
         g_open.erase(this);
+    }
+}
+
+void VgaWindow::Impl::WakeDisplayThread() {
+    const std::lock_guard hold(eventsLock);
+    if (!eventsUp) return;
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    sdl->PushEvent(&wake);
+}
+
+void VgaWindow::Impl::Watch() {
+    std::uint64_t seen = 0;
+    for (;;) {
+        const auto wakesSeen = DisplayWakes();
+        if (stopping.load()) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        if (!WaitForPublishedFrame(seen, until, wakesSeen)) continue;
+        seen = PublishedSerial();
+        WakeDisplayThread();
     }
 }
 
@@ -252,10 +284,16 @@ std::string VgaWindow::Impl::Start() {
     if (surface->format->BytesPerPixel != 4) return "the display is not a 24-bit colour display";
     rendererName = "surface";
     sdl->StartTextInput();
+    const std::lock_guard hold(eventsLock);
+    eventsUp = true;
     return {};
 }
 
 void VgaWindow::Impl::Finish() {
+    {
+        const std::lock_guard hold(eventsLock);
+        eventsUp = false;
+    }
     window.reset();
     if (videoStarted) {
         const QuietStderr quiet;
@@ -272,29 +310,71 @@ void VgaWindow::Impl::Run(std::promise<std::string> opened) {
         Finish();
         return;
     }
-    std::uint64_t frame = FrameOf(NowNs());
-    if (FrameStartNs(frame) + kMidFrameNs <= NowNs()) ++frame;
-    for (;;) {
-        {
-            std::unique_lock hold(stopLock);
-            const auto when = platformEpoch + std::chrono::nanoseconds(FrameStartNs(frame) + kMidFrameNs);
-            if (stopSignal.wait_until(hold, when, [this] { return stopping; })) break;
-        }
-        PumpEvents();
-        ShowFrame(frame);
-        // Frames slept through (a busy machine) are gone, as on a monitor.
+    // The frame whose middle comes next.
+    const auto nextFrame = [this] {
         const std::uint64_t now = NowNs();
         std::uint64_t next = FrameOf(now);
         if (FrameStartNs(next) + kMidFrameNs <= now) ++next;
-        frame = std::max(frame + 1, next);
+        return next;
+    };
+    std::uint64_t frame = nextFrame();
+    firstFrame.store(frame, std::memory_order_relaxed);
+    while (!stopping.load()) {
+        PumpEvents();
+        if (stopping.load()) break;
+        if (!SomethingToShow(frame)) {
+            // A still picture, a still screen between blinks: asleep until an
+            // event (a key, an expose, a published frame, the stop) or the
+            // next blink.
+            WaitForEvents(NextBlinkNs(NowNs()));
+            frame = std::max(frame, nextFrame());
+            continue;
+        }
+        // Shown at the frame's middle, events taken meanwhile.
+        const std::uint64_t when = FrameStartNs(frame) + kMidFrameNs;
+        if (NowNs() < when) {
+            WaitForEvents(when);
+            continue;
+        }
+        ShowFrame(frame);
+        // Frames slept through (a busy machine) are gone, as on a monitor.
+        frame = std::max(frame + 1, nextFrame());
     }
     Finish();
+}
+
+void VgaWindow::Impl::WaitForEvents(std::uint64_t untilNs) {
+    wakes.fetch_add(1, std::memory_order_relaxed);
+    const std::uint64_t now = NowNs();
+    if (untilNs <= now) return;
+    // Whole milliseconds, rounded up, so that a wait never ends just before
+    // its moment and spins.
+    const std::uint64_t ms = std::min<std::uint64_t>((untilNs - now + 999'999) / 1'000'000, 1'000);
+    sdl->WaitEventTimeout(nullptr, static_cast<int>(ms));
+}
+
+// Whether the frame shows something the window does not: a frame published
+// since, a window to draw anew, a blink that changes the text screen.
+bool VgaWindow::Impl::SomethingToShow(std::uint64_t frame) const {
+    if (mustDraw || PublishedSerial() != publishedSerial) return true;
+    if (!textShown || published.mode != PC_MODE_TEXT) return false;
+    return PhaseShownBy(published.text, BlinkPhaseOfFrame(frame)) != shownPhase;
+}
+
+// The middle of the next frame whose blink phase differs, where a text screen
+// shows (the cursor's phase turns every 8 frames); far off otherwise.
+std::uint64_t VgaWindow::Impl::NextBlinkNs(std::uint64_t now) const {
+    constexpr std::uint64_t kFar = 1'000'000'000;
+    if (!textShown) return now + kFar;
+    const std::uint64_t turn = (FrameOf(now) / 8 + 1) * 8;
+    return FrameStartNs(turn) + kMidFrameNs;
 }
 
 void VgaWindow::Impl::PumpEvents() {
     SDL_Event event{};
     while (sdl->PollEvent(&event) != 0) {
         switch (event.type) {
+            case SDL_USEREVENT: break;  // a wake: a frame published, or the stop
             case SDL_KEYDOWN: HandleKey(event.key); break;
             case SDL_TEXTINPUT: HandleText(event.text.text); break;
             case SDL_WINDOWEVENT:
@@ -533,6 +613,7 @@ std::unique_ptr<VgaWindow> VgaWindow::Open(std::function<void()> onCloseRequeste
         impl->Stop();
         return nullptr;
     }
+    impl->watcher = std::thread([raw = impl.get()] { raw->Watch(); });
     return std::unique_ptr<VgaWindow>(new VgaWindow(std::move(impl)));
 }
 
@@ -566,9 +647,12 @@ void VgaWindow::TakeKeys(std::deque<std::uint8_t>& into) {
 }
 
 VgaWindow::Counts VgaWindow::FrameCounts() const {
-    return Counts{impl_->framesSeen.load(std::memory_order_relaxed), impl_->framesChanged.load(std::memory_order_relaxed),
+    const std::uint64_t now = FrameOf(impl_->NowNs());
+    const std::uint64_t first = impl_->firstFrame.load(std::memory_order_relaxed);
+    return Counts{now > first ? now - first : 0, impl_->framesChanged.load(std::memory_order_relaxed),
                   impl_->lastChangedFrame.load(std::memory_order_relaxed),
-                  impl_->framesDrawn.load(std::memory_order_relaxed)};
+                  impl_->framesDrawn.load(std::memory_order_relaxed), impl_->framesSeen.load(std::memory_order_relaxed),
+                  impl_->wakes.load(std::memory_order_relaxed)};
 }
 
 std::string VgaWindow::RendererName() const { return impl_->rendererName; }

@@ -380,8 +380,9 @@ int main(int argc, char** argv) {
         }
     }
     const auto counts = window->FrameCounts();
-    std::printf("frames seen %llu, changed %llu, drawn %llu\n", static_cast<unsigned long long>(counts.framesSeen),
-                static_cast<unsigned long long>(counts.framesChanged),
-                static_cast<unsigned long long>(counts.framesDrawn));
+    std::printf("frames seen %llu, changed %llu, drawn %llu, looked at %llu, slept %llu times\n",
+                static_cast<unsigned long long>(counts.framesSeen), static_cast<unsigned long long>(counts.framesChanged),
+                static_cast<unsigned long long>(counts.framesDrawn), static_cast<unsigned long long>(counts.framesLookedAt),
+                static_cast<unsigned long long>(counts.waits));
     return 0;
 }
