@@ -37,9 +37,10 @@ std::unique_ptr<Backend>& Slot() {
     return backend;
 }
 
-// The one end of the program's teardown: whatever way it ends normally
-// (PcExit, exit, a return from main), the composition gives back what it
-// holds. The ending signals have their own, in the signal unit.
+// The backend's normal end in the teardown (process_end.h): whatever way
+// the program ends normally (PcExit, exit, a return from main, a fatal
+// stop), the composition gives back what it holds, pictures before text.
+// The ending signals have the devices' emergency parts.
 void EndAtExit() {
     if (Slot()) EndProgram();
 }
@@ -74,11 +75,13 @@ Backend::Backend(Parts parts)
       continuesSeen_(ContinuesAfterStop()) {}
 
 Backend::~Backend() {
+    SetProcessEnd(nullptr);
     // A backend replaced while the picture shows takes it away with it.
     if (picture_ == PictureHold::kBeside || picture_ == PictureHold::kOver) Shown().Pause();
 }
 
 void Backend::TakeKeys() {
+    TakeAgainIfOwed();
     // Given back by the program, its screen comes back as it looks for keys
     // again; never shown, only the keys are taken, and what was printed
     // before (a question) stays in view.
@@ -111,6 +114,7 @@ void Backend::TakeScreen() {
 
 void Backend::Present(const ConsoleView& view) {
     if (text_ != TextHold::kScreen) return;
+    TakeAgainIfOwed();
     if (const auto continues = ContinuesAfterStop(); continues != continuesSeen_) {
         // Back from a stop (fg): what the terminal shows is unknown, also
         // for a program that reads no key, whose key sources see no wake.
@@ -201,9 +205,9 @@ void InstallBackend(std::unique_ptr<Backend> backend) {
     slot = std::move(backend);
     ResetPc(slot ? slot->EquipmentWord() : EQUIPMENT_COLOUR_80X25);
     ResetVga();
+    SetProcessEnd(slot ? &slot->End() : nullptr);
     // After the PC's state is made, so that it is still there when this runs.
-    static const bool hooked = [] { return std::atexit(EndAtExit) == 0; }();
-    (void)hooked;
+    AddNormalEnd(EndAtExit, EndOrder::kText);
 }
 
 bool HasBackend() { return Slot() != nullptr; }
@@ -213,8 +217,7 @@ Backend& ActiveBackend() {
     if (!slot) {
         // A program chooses its backend (PcStart, pc_start.h) before it uses
         // the PC; none is made up behind its back.
-        std::fputs("The PC platform has no backend: the program must call PcStart() first\n", stderr);
-        std::exit(70);
+        FatalStop(70, "The PC platform has no backend: the program must call PcStart() first");
     }
     return *slot;
 }

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "platform/process_end.h"
 
 namespace pc_detail {
 namespace {
@@ -146,8 +149,7 @@ bool Keyboard::AllEnded() const {
 void Keyboard::WhenEnded() {
     if (options_.whenEnded) options_.whenEnded();
     // Nothing can come and nobody said what to do: waiting would be forever.
-    std::fprintf(stderr, "%s: No key can come any more: the keyboard has no source left\n", program_invocation_short_name);
-    std::exit(1);
+    FatalStop(1, std::string(program_invocation_short_name) + ": No key can come any more: the keyboard has no source left");
 }
 
 }  // namespace pc_detail

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,9 +32,11 @@ std::string_view Setting(const char* name) {
     return value ? std::string_view(value) : std::string_view();
 }
 
+using pc_detail::FatalStop;
+
 [[noreturn]] void RefuseSetting(const char* name, std::string_view value, const char* allowed) {
-    std::fprintf(stderr, "%s: %s=%.*s is not known: use %s\n", program_invocation_short_name, name, static_cast<int>(value.size()), value.data(), allowed);
-    std::exit(kBadSetting);
+    FatalStop(kBadSetting, std::string(program_invocation_short_name) + ": " + name + "=" + std::string(value) +
+                               " is not known: use " + allowed);
 }
 
 std::optional<std::uint16_t> DisplaySetting() {

@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/pc.h"
+#include "platform/process_end.h"
 
 namespace pc_detail {
 namespace {
@@ -40,6 +41,7 @@ public:
     bool Ended() const override { return session_->IsHungUp(); }
 
     void TakeKeys(std::deque<std::uint8_t>& into) override {
+        TakeAgainIfOwed();
         if (!session_->Taken() || session_->IsHungUp()) return;
         auto& parser = Parser();
         ReadWaiting(parser, 0);

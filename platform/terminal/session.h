@@ -7,12 +7,16 @@
 
 #include <termios.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/ansi/input.h"
 #include "platform/ansi/screen_caps.h"
+#include "platform/process_end.h"
 #include "platform/unique_fd.h"
 
 namespace pc_detail {
@@ -37,9 +41,12 @@ public:
     void Take(Hold level = Hold::kScreen);
     // Gives the terminal back to the user as it was before Take.
     void GiveBack();
-    // Taken far enough for keys; the screen as well.
-    bool Taken() const { return hold_ != Hold::kUser; }
-    bool ScreenTaken() const { return hold_ == Hold::kScreen; }
+    // Taken far enough for keys; the screen as well. Not while a stop gave
+    // the terminal back and it is not taken again yet (the program continued
+    // in the background): its keys are the shell's, its screen too.
+    bool Taken() const { return hold_ != Hold::kUser && !GivenBackByStop(); }
+    bool ScreenTaken() const { return hold_ == Hold::kScreen && !GivenBackByStop(); }
+    bool GivenBackByStop() const { return hold_ != Hold::kUser && emergency_->hold.load() == 0; }
     // The screen is another device's for now (a picture): resizes draw nothing.
     void Cover(bool covered) { covered_ = covered; }
     int Fd() const { return tty_.Get(); }
@@ -88,6 +95,28 @@ public:
     void ShutDown(std::string_view keep = {});
 
 private:
+    // What the signal handler uses to give the terminal back and take it
+    // again: computed while taking the terminal over, because a handler may
+    // only write bytes it already has. Kept for each level of taking; this
+    // session's own.
+    struct Emergency {
+        struct Level {
+            std::array<char, 512> leave{};
+            std::size_t leaveLength = 0;
+            std::array<char, 256> enter{};
+            std::size_t enterLength = 0;
+        };
+        std::array<Level, 3> levels{};  // by Hold
+        struct termios userModes {};
+        struct termios programModes {};
+        int fd = -1;
+        // The Hold the terminal is in, and the one it was in before a stop.
+        std::atomic<int> hold{0};
+        std::atomic<int> holdBeforeStop{0};
+    };
+    static void GiveBackNow(void* self);
+    static void TakeAgainNow(void* self);
+
     void Open();
     void PrepareEmergencyRestore();
     void EndOnFreshLine();
@@ -113,6 +142,8 @@ private:
     std::function<void()> whenTaken_;
     std::function<std::string()> leave_;
     std::function<void()> whenResized_;
+    std::unique_ptr<Emergency> emergency_ = std::make_unique<Emergency>();
+    EmergencyRegistration emergencyPart_;  // after what it uses, so that it goes first
 };
 
 // Whether the terminal that TERM names can show the PC's colours, by its

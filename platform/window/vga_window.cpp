@@ -24,6 +24,7 @@
 #include "platform/frames.h"
 #include "platform/monitor/text_renderer.h"
 #include "platform/monitor/vga_fonts.h"
+#include "platform/process_end.h"
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/vga.h"
@@ -595,11 +596,8 @@ std::unique_ptr<VgaWindow> VgaWindow::Open(std::function<void()> onCloseRequeste
     impl->settings = settings;
     impl->platformEpoch = std::chrono::steady_clock::now() - std::chrono::nanoseconds(ClockNowNs());
     UseUtf8Characters();  // here, on the program's thread: the locale is the process's
-    static const bool hooked = [] {
-        std::atexit(CloseAllAtExit);
-        return true;
-    }();
-    (void)hooked;
+    // Closed before the backend's end gives back the rest.
+    AddNormalEnd(CloseAllAtExit, EndOrder::kPicture);
 
     std::promise<std::string> opened;
     auto result = opened.get_future();
