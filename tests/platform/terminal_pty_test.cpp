@@ -17,7 +17,7 @@
 #include "platform/ansi/screen_caps.h"
 #include "platform/terminal/backend.h"
 #include "platform/pc.h"
-#include "support/pty_child.h"
+#include "tools/support/pty_child.h"
 
 namespace {
 

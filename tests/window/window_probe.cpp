@@ -46,7 +46,7 @@
 #include "platform/window/sharp_scaler.h"
 #include "platform/window/vga_window.h"
 #include "platform/window/window_monitor.h"
-#include "support/form_screen.h"
+#include "tools/support/form_screen.h"
 
 namespace {
 
