@@ -54,6 +54,14 @@ bool LocaleIsUtf8() {
     return utf8;
 }
 
+// The keyboard tells its sources the program's code page and text entry,
+// and sends the redraws typed to the backend's text display.
+Keyboard::Options WithProgram(Keyboard::Options options, Backend* backend) {
+    if (!options.context) options.context = [] { return KeyContext{PcCodePage(), TextEntryActive()}; };
+    if (!options.whenRedraw) options.whenRedraw = [backend] { backend->Repaint(); };
+    return options;
+}
+
 template <typename T, typename Make>
 std::unique_ptr<T> OrElse(std::unique_ptr<T> part, Make make) {
     return part ? std::move(part) : make();
@@ -66,7 +74,7 @@ Backend::Backend(Parts parts)
       pictures_(std::move(parts.pictures)),
       clock_(OrElse(std::move(parts.clock), MakeRealClock)),
       end_(OrElse(std::move(parts.end), MakeRealProcessEnd)),
-      keyboard_(std::move(parts.keys), std::move(parts.keyboard)),
+      keyboard_(std::move(parts.keys), WithProgram(std::move(parts.keyboard), this)),
       speaker_(OrElse(std::move(parts.speaker), [] { return std::make_unique<SilentSpeaker>(); })),
       equipmentWord_(parts.equipmentWord),
       headless_(std::move(parts.headless)),
@@ -122,6 +130,12 @@ void Backend::Present(const ConsoleView& view) {
         if (picture_ != PictureHold::kOver) textDisplay_->Redraw();
     }
     if (picture_ != PictureHold::kOver) textDisplay_->Present(view);
+}
+
+void Backend::Repaint() {
+    // Covered, the screen is the picture's, which follows the terminal's
+    // size itself; the text is drawn anew when uncovered.
+    if (text_ == TextHold::kScreen && picture_ != PictureHold::kOver) textDisplay_->Repaint();
 }
 
 void Backend::Release(bool retakenWhenDrawn) {

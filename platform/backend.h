@@ -76,6 +76,8 @@ public:
     void TakeKeys();
     void TakeScreen();
     void Present(const ConsoleView& view);
+    // A redraw typed (Ctrl-L, a resize): the text screen drawn whole, where it shows.
+    void Repaint();
     // Given back by the program (PcReleaseDisplay) or before a message
     // (retaken=false: only a new take brings it back).
     void Release(bool retakenWhenDrawn);
@@ -153,8 +155,6 @@ void SetFarFreeBytes(std::uint32_t bytes);
 PcCursorPos ConsoleCursor();
 // Whether a field is being edited (PcSetTextEntry).
 bool TextEntryActive();
-// A key source met a typed character that has no key byte (PcTakeUntypableKey).
-void NoteUntypableKey();
 bool DisplayTaken();
 
 }  // namespace pc_detail

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/frames.h"
 #include "platform/pc.h"
@@ -55,6 +56,10 @@ public:
         Release();
         Acquire();
     }
+    // The user asked for the screen anew (Ctrl-L, a resize of the
+    // terminal): drawn whole where it stands. Nothing where the display
+    // draws every frame itself.
+    virtual void Repaint() {}
     // Another device draws on this display's screen (a picture in the
     // terminal): nothing may be drawn until it is uncovered.
     virtual void Cover(bool /*covered*/) {}
@@ -90,29 +95,58 @@ public:
     virtual bool CoversText() const { return false; }
 };
 
+// What a key source needs to know of the program to turn what was typed
+// into keys: passed in, so that no source asks the platform for it.
+struct KeyContext {
+    PcCodePageId codePage = PcCodePageId::k850;  // text becomes bytes of this code page
+    bool textEntry = false;                      // a field is being edited (PcSetTextEntry)
+};
+
+// Something typed, as a key source gives it to the keyboard.
+struct KeyEvent {
+    enum class Kind : std::uint8_t {
+        kBytes,      // key bytes, as PcReadKey gives them
+        kUntypable,  // a character the code page has no byte for (PcTakeUntypableKey)
+        kPaste,      // pasted text, as key bytes: typed into a field being edited, dropped elsewhere
+        kRedraw,     // the user asked for the screen anew (Ctrl-L, a resize): drawn whole
+    };
+    Kind kind = Kind::kBytes;
+    std::string bytes;  // kBytes, kPaste
+
+    static KeyEvent Bytes(std::string bytes) { return {Kind::kBytes, std::move(bytes)}; }
+    static KeyEvent Untypable() { return {Kind::kUntypable, {}}; }
+    static KeyEvent Paste(std::string bytes) { return {Kind::kPaste, std::move(bytes)}; }
+    static KeyEvent Redraw() { return {Kind::kRedraw, {}}; }
+    bool operator==(const KeyEvent&) const = default;
+};
+
 // Keys typed somewhere (a terminal, a window, a script). The keyboard
-// merges every source's keys into the one buffer PcReadKey reads.
+// merges every source's events, in the order taken, into the one buffer
+// PcReadKey reads; the order of a paste after keys, the untypable
+// characters and the redraws are the keyboard's, not the source's.
 class KeySource {
 public:
     virtual ~KeySource() = default;
     // Readable (for poll) when keys may be waiting; -1 when there is nothing
     // to wait on, for a source that has its keys at hand or none at all.
     virtual int KeyReadyFd() const = 0;
-    // Moves the keys waiting now, as PC key bytes, to the end of into.
-    // Never waits.
-    virtual void TakeKeys(std::deque<std::uint8_t>& into) = 0;
+    // Moves the events waiting now to the end of into. Never waits.
+    virtual void TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into) = 0;
     // No key will ever come from here again (a script run dry, input ended).
     virtual bool Ended() const { return false; }
 };
 
-// Any object that offers KeyReadyFd() and TakeKeys(into) (a window, which
-// is a picture display too) as a key source, shared with its other roles.
+// Any object that offers KeyReadyFd() and TakeEvents(context, into) (a
+// window, which is a picture display too) as a key source, shared with its
+// other roles.
 template <typename Keys>
 class SharedKeySource final : public KeySource {
 public:
     explicit SharedKeySource(std::shared_ptr<Keys> keys) : keys_(std::move(keys)) {}
     int KeyReadyFd() const override { return keys_->KeyReadyFd(); }
-    void TakeKeys(std::deque<std::uint8_t>& into) override { keys_->TakeKeys(into); }
+    void TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into) override {
+        keys_->TakeEvents(context, into);
+    }
 
 private:
     std::shared_ptr<Keys> keys_;

@@ -355,7 +355,6 @@ void PcSetTextEntry(bool editing) { pc_detail::State().textEntry = editing; }
 
 namespace pc_detail {
 bool TextEntryActive() { return State().textEntry; }
-void NoteUntypableKey() { ActiveBackend().Keys().NoteUntypable(); }
 }  // namespace pc_detail
 
 void PcToneOn(std::uint16_t hertz) {

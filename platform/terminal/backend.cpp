@@ -35,6 +35,7 @@ public:
     void AcquireKeys() override { session_->Take(TerminalSession::Hold::kKeys); }
     void Present(const ConsoleView& view) override { display_->Present(view); }
     void Redraw() override { display_->Redraw(); }
+    void Repaint() override { display_->Repaint(); }
     void Cover(bool covered) override { session_->Cover(covered); }
     void Release() override { display_->Release(); }
     void End(const ConsoleView* left) override {
@@ -64,6 +65,7 @@ public:
     }
     void Present(const ConsoleView& view) override { shown_->Present(view); }
     void Redraw() override { shown_->Redraw(); }
+    void Repaint() override { shown_->Repaint(); }
     void Cover(bool covered) override { shown_->Cover(covered); }
     void Release() override {
         session_->GiveBack();

@@ -14,11 +14,6 @@ class TerminalDisplay final : public TextDisplay {
 public:
     explicit TerminalDisplay(std::shared_ptr<TerminalSession> session) : session_(std::move(session)) {
         session_->WhenTaken([this] { FollowSize(); });
-        session_->WhenResized([this] {
-            FollowUtf8Keys();
-            FollowSize();
-            if (viewKnown_) Draw();
-        });
         session_->WhenGivingBack([this] { return writer_ ? Writer().Leave() : std::string(); });
     }
 
@@ -65,6 +60,14 @@ public:
         monochrome_ = view.monochrome;
         viewKnown_ = true;
         Draw();
+    }
+
+    // Resized, or Ctrl-L: the size anew, and all of the screen drawn.
+    void Repaint() override {
+        if (!session_->ScreenTaken() || session_->Covered()) return;
+        FollowUtf8Keys();
+        FollowSize();
+        if (viewKnown_) Draw();
     }
 
     void Release() override { session_->GiveBack(); }

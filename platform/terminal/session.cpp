@@ -191,12 +191,11 @@ void TerminalSession::Write(std::string_view bytes) {
     if (!bytes.empty() && tty_.Valid()) WriteAll(tty_.Get(), bytes.data(), bytes.size());
 }
 
-void TerminalSession::Resized() {
+bool TerminalSession::Resized() {
     std::array<char, 64> drained{};
     bool came = false;
     while (resizeRead_.Valid() && ::read(resizeRead_.Get(), drained.data(), drained.size()) > 0) came = true;
-    // Covered, the screen is another's: it is drawn anew when uncovered.
-    if (came && ScreenTaken() && !covered_ && whenResized_) whenResized_();
+    return came;
 }
 
 void TerminalSession::Bell() {

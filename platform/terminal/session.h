@@ -47,8 +47,9 @@ public:
     bool Taken() const { return hold_ != Hold::kUser && !GivenBackByStop(); }
     bool ScreenTaken() const { return hold_ == Hold::kScreen && !GivenBackByStop(); }
     bool GivenBackByStop() const { return hold_ != Hold::kUser && emergency_->hold.load() == 0; }
-    // The screen is another device's for now (a picture): resizes draw nothing.
+    // The screen is another device's for now (a picture).
     void Cover(bool covered) { covered_ = covered; }
+    bool Covered() const { return covered_; }
     int Fd() const { return tty_.Get(); }
 
     // What the terminal can do, known once it is open.
@@ -65,14 +66,9 @@ public:
 
     // The terminal changed its size: readable when a resize came (a
     // self-pipe written by the SIGWINCH handler); Resized() drains it and
-    // tells the display.
+    // says whether one came (the display is redrawn through the keyboard).
     int ResizeFd() const { return resizeRead_.Get(); }
-    void WhenResized(std::function<void()> follow) { whenResized_ = std::move(follow); }
-    void Resized();
-    // The user asked for the screen anew (Ctrl-L): drawn whole, as after a resize.
-    void Repaint() {
-        if (ScreenTaken() && !covered_ && whenResized_) whenResized_();
-    }
+    bool Resized();
     // Keys came as UTF-8 where the locale names another encoding: the
     // terminal is UTF-8, and the screen may be drawn so.
     void NoteUtf8Keys() { utf8Keys_ = true; }
@@ -141,7 +137,6 @@ private:
     bool utf8Keys_ = false;
     std::function<void()> whenTaken_;
     std::function<std::string()> leave_;
-    std::function<void()> whenResized_;
     std::unique_ptr<Emergency> emergency_ = std::make_unique<Emergency>();
     EmergencyRegistration emergencyPart_;  // after what it uses, so that it goes first
 };

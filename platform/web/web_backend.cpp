@@ -274,29 +274,20 @@ public:
     void PushUntypable() { keys_.push_back({Queued::Kind::kUntypable, 0}); }
     // A paste, its text waiting in the page, in its place among the keys.
     void PushPaste() { keys_.push_back({Queued::Kind::kPaste, 0}); }
-    void Take(std::deque<std::uint8_t>& into) {
-        TakeTyped();
-        // Whether the program has keys before the next paste still to read.
-        bool keysBefore = !into.empty();
-        while (!keys_.empty()) {
-            const Queued key = keys_.front();
-            if (key.kind == Queued::Kind::kPaste) {
-                // Whether a paste types depends on what the keys before it
-                // did (an Enter opens an answer): it waits until they are read.
-                if (keysBefore) return;
-                keys_.pop_front();
-                TakePaste(into);
-                keysBefore = !into.empty();
-                continue;
-            }
-            keys_.pop_front();
-            if (key.kind == Queued::Kind::kByte) {
-                into.push_back(key.byte);
-                keysBefore = true;
-            } else {
-                NoteUntypableKey();  // told after the keys before it, as they are in `into`
+    // In the order typed; the keyboard holds a paste until the keys before
+    // it are read, and types it only into a field being edited.
+    void Take(const KeyContext& context, std::vector<KeyEvent>& into) {
+        TakeTyped(context);
+        for (const Queued key : keys_) {
+            switch (key.kind) {
+                case Queued::Kind::kByte: into.push_back(KeyEvent::Bytes(std::string(1, static_cast<char>(key.byte)))); break;
+                case Queued::Kind::kUntypable: into.push_back(KeyEvent::Untypable()); break;
+                case Queued::Kind::kPaste:
+                    if (auto bytes = TakePaste(context)) into.push_back(KeyEvent::Paste(std::move(*bytes)));
+                    break;
             }
         }
+        keys_.clear();
     }
     bool Waiting() const { return !keys_.empty(); }
 
@@ -306,8 +297,8 @@ private:
         Kind kind;
         std::uint8_t byte;
     };
-    void TakeTyped();
-    void TakePaste(std::deque<std::uint8_t>& into);
+    void TakeTyped(const KeyContext& context);
+    std::optional<std::string> TakePaste(const KeyContext& context);
     std::deque<Queued> keys_;
 };
 
@@ -324,20 +315,18 @@ EM_JS(int, cf_web_take_typed, (int paste, char* into, int capacity), {
     return stringToUTF8(queue.shift(), into, capacity);
 });
 
-void PageKeys::TakePaste(std::deque<std::uint8_t>& into) {
+std::optional<std::string> PageKeys::TakePaste(const KeyContext& context) {
     const int waiting = cf_web_typed_length(1);
-    if (waiting < 0) return;
+    if (waiting < 0) return std::nullopt;
     // What lies past the most a paste keeps is never read.
     std::string buffer(std::min(static_cast<std::size_t>(waiting), kWebPasteLimit) + 1, '\0');
     const int length = cf_web_take_typed(1, buffer.data(), static_cast<int>(buffer.size()));
-    // A paste types only into an open answer, as in the terminal; on the
-    // form itself its letters would be taken for the form's keys.
-    if (length <= 0 || !TextEntryActive()) return;
+    if (length <= 0) return std::nullopt;
     const std::string_view text(buffer.data(), static_cast<std::size_t>(length));
-    for (const char byte : WebPasteBytes(text, PcCodePage())) into.push_back(static_cast<std::uint8_t>(byte));
+    return WebPasteBytes(text, context.codePage);
 }
 
-void PageKeys::TakeTyped() {
+void PageKeys::TakeTyped(const KeyContext& context) {
     std::string buffer;
     for (int waiting; (waiting = cf_web_typed_length(0)) >= 0;) {
         buffer.resize(static_cast<std::size_t>(waiting) + 1);
@@ -350,7 +339,7 @@ void PageKeys::TakeTyped() {
                 rest.remove_prefix(1);
                 continue;
             }
-            const WebKey key = WebKeyOf(WebKeyEvent{"", rest.substr(0, character->length)}, PcCodePage());
+            const WebKey key = WebKeyOf(WebKeyEvent{"", rest.substr(0, character->length)}, context.codePage);
             rest.remove_prefix(character->length);
             if (key.kind == WebKey::Kind::kBytes) Push(key.bytes);
             if (key.kind == WebKey::Kind::kUntypable) PushUntypable();
@@ -418,7 +407,9 @@ public:
 class PageKeySource final : public KeySource {
 public:
     int KeyReadyFd() const override { return -1; }
-    void TakeKeys(std::deque<std::uint8_t>& into) override { PageKeys::Get().Take(into); }
+    void TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into) override {
+        PageKeys::Get().Take(context, into);
+    }
 };
 
 class WebAudioSpeaker final : public Speaker {

@@ -617,27 +617,27 @@ std::unique_ptr<VgaWindow> VgaWindow::Open(std::function<void()> onCloseRequeste
 
 int VgaWindow::KeyReadyFd() const { return impl_->keyReady.Get(); }
 
-void VgaWindow::TakeKeys(std::deque<std::uint8_t>& into) {
+void VgaWindow::TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into) {
     std::deque<QueuedKey> waiting;
     {
         const std::lock_guard hold(impl_->keysLock);
         waiting.swap(impl_->keys);
         impl_->keyReady.Lower();
     }
-    const PcCodePageId codePage = PcCodePage();
     for (const auto& key : waiting) {
         switch (key.kind) {
             case QueuedKey::Kind::kKey: {
                 const auto bytes = PcKeyBytesOf(key.key);
-                into.insert(into.end(), bytes.bytes.begin(), bytes.bytes.begin() + bytes.count);
+                into.push_back(KeyEvent::Bytes(std::string(bytes.bytes.begin(), bytes.bytes.begin() + bytes.count)));
                 break;
             }
-            case QueuedKey::Kind::kByte: into.push_back(key.byte); break;
+            case QueuedKey::Kind::kByte: into.push_back(KeyEvent::Bytes(std::string(1, static_cast<char>(key.byte)))); break;
             case QueuedKey::Kind::kGlyph: {
-                const WindowGlyph glyph = WindowGlyphOf(key.glyph, codePage);
-                if (glyph.kind == WindowGlyph::Kind::kByte) into.push_back(glyph.byte);
-                // Told in its place: after the keys already put into `into`.
-                if (glyph.kind == WindowGlyph::Kind::kUntypable) NoteUntypableKey();
+                const WindowGlyph glyph = WindowGlyphOf(key.glyph, context.codePage);
+                if (glyph.kind == WindowGlyph::Kind::kByte) {
+                    into.push_back(KeyEvent::Bytes(std::string(1, static_cast<char>(glyph.byte))));
+                }
+                if (glyph.kind == WindowGlyph::Kind::kUntypable) into.push_back(KeyEvent::Untypable());
                 break;
             }
         }

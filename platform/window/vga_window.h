@@ -9,6 +9,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/devices.h"
 
 namespace pc_detail {
 
@@ -35,9 +38,9 @@ public:
 
     // Readable while keys typed in the window wait to be taken.
     int KeyReadyFd() const;
-    // Appends the waiting keys as PC key bytes (text through the present code
-    // page, as the terminal gives it); never blocks.
-    void TakeKeys(std::deque<std::uint8_t>& into);
+    // Appends the waiting keys as key events (text through the context's
+    // code page, as the terminal gives it); never blocks.
+    void TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into);
 
     // What the display thread has done, for tests and benchmarks.
     struct Counts {

@@ -56,7 +56,9 @@ private:
 class OneKey final : public pc_detail::KeySource {
 public:
     int KeyReadyFd() const override { return -1; }
-    void TakeKeys(std::deque<std::uint8_t>& into) override { into.push_back('y'); }
+    void TakeEvents(const pc_detail::KeyContext&, std::vector<pc_detail::KeyEvent>& into) override {
+        into.push_back(pc_detail::KeyEvent::Bytes("y"));
+    }
 };
 
 struct Ended {

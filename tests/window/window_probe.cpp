@@ -338,7 +338,9 @@ int main(int argc, char** argv) {
             std::array<pollfd, 2> ready{{{window->KeyReadyFd(), POLLIN, 0}, {g_wake, POLLIN, 0}}};
             ::poll(ready.data(), ready.size(), 50);
             if (g_closeRequested) EndIfClosed(window);
-            window->TakeKeys(keys);
+            std::vector<pc_detail::KeyEvent> events;
+            window->TakeEvents({PcCodePage(), false}, events);
+            for (const auto& event : events) keys.insert(keys.end(), event.bytes.begin(), event.bytes.end());
             if (text && !changed && !keys.empty()) {
                 pc_detail::PublishText(SymbolText());
                 changed = true;
