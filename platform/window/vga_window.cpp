@@ -22,6 +22,7 @@
 #include "platform/backend.h"
 #include "platform/codepage.h"
 #include "platform/frames.h"
+#include "platform/monitor/text_image.h"
 #include "platform/monitor/text_renderer.h"
 #include "platform/monitor/vga_fonts.h"
 #include "platform/process_end.h"
@@ -159,8 +160,7 @@ struct VgaWindow::Impl {
     bool textStale = true;   // published text not yet drawn
     BlinkPhase shownPhase;
     SharpScaler textScaler;
-    std::vector<std::uint8_t> textPixels = std::vector<std::uint8_t>(kTextScreenPixels);
-    std::vector<std::uint8_t> shownTextPixels = std::vector<std::uint8_t>(kTextScreenPixels);
+    TextImage textImage;
     bool dropNextText = false;
 
     ~Impl() { Stop(); }
@@ -187,7 +187,7 @@ struct VgaWindow::Impl {
     void ShowFrame(std::uint64_t frame);
     bool ShowText(std::uint64_t frame);
     bool Draw(const DacColours& dac);
-    bool DrawText();
+    bool DrawText(const std::vector<TextImage::Line>& lines);
     SDL_Surface* DrawableSurface();
     bool Blit(SDL_Surface* surface, SharpScaler& with, std::span<const std::uint8_t> pixels,
               const std::array<std::uint32_t, 256>& inColours);
@@ -471,17 +471,12 @@ bool VgaWindow::Impl::ShowText(std::uint64_t frame) {
     }
     const BlinkPhase phase = PhaseShownBy(published.text, BlinkPhaseOfFrame(frame));
     if (textShown && !textStale && !mustDraw && phase == shownPhase) return true;
-    const TextFont font = VgaFont(published.text.codePage);
-    if (textShown && !textStale && !mustDraw) {
-        // Only the blink changed: its rows alone are drawn again.
-        const auto rows = RowsChangedByBlink(published.text, shownPhase, phase);
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            if (rows[row]) RenderText(published.text, font, phase, TextPixels(textPixels), row, row);
-        }
-    } else {
-        RenderText(published.text, font, phase, TextPixels(textPixels));
+    if (!textShown) textImage.Forget();  // the picture showed where the text was
+    const auto& lines = textImage.Update(published.text, phase);
+    if (!DrawText(lines)) {
+        mustDraw = true;  // all of it again at the next frame
+        return true;
     }
-    if (!DrawText()) return true;  // tried again next frame
     framesDrawn.fetch_add(1, std::memory_order_relaxed);
     mustDraw = false;
     textShown = true;
@@ -529,7 +524,7 @@ bool VgaWindow::Impl::Draw(const DacColours& dac) {
     return Blit(surface, scaler, shownPicture, colours);
 }
 
-bool VgaWindow::Impl::DrawText() {
+bool VgaWindow::Impl::DrawText(const std::vector<TextImage::Line>& lines) {
     SDL_Surface* surface = DrawableSurface();
     if (surface == nullptr) return false;
     const SDL_PixelFormat& format = *surface->format;
@@ -541,40 +536,22 @@ bool VgaWindow::Impl::DrawText() {
     }
     const PictureBox now = PictureBoxIn(surface->w, surface->h);
     textScaler.Resize(now.width, now.height, static_cast<int>(kTextScreenWidth), static_cast<int>(kTextScreenHeight));
-    if (!textShown || mustDraw || now != box) {
-        if (!Blit(surface, textScaler, textPixels, textColours)) return false;
-        shownTextPixels = textPixels;
-        return true;
-    }
-    // Only the rows that changed (a blinking cursor's cell, a typed
+    if (!textShown || mustDraw || now != box) return Blit(surface, textScaler, textImage.Pixels(), textColours);
+    // Only the lines that changed (a blinking cursor's cell, a typed
     // character's line, a blinking word elsewhere) are scaled and sent anew,
     // each run of them on its own.
     auto* out = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(box.y) * surface->pitch +
                 static_cast<std::ptrdiff_t>(box.x) * 4;
-    const auto rowDiffers = [&](std::size_t y) {
-        const auto row = static_cast<std::ptrdiff_t>(y * kTextScreenWidth);
-        return !std::equal(textPixels.begin() + row, textPixels.begin() + row + kTextScreenWidth,
-                           shownTextPixels.begin() + row);
-    };
     std::vector<SDL_Rect> changed;
-    for (std::size_t y = 0; y < kTextScreenHeight;) {
-        if (!rowDiffers(y)) {
-            ++y;
-            continue;
-        }
-        const std::size_t first = y;
-        while (y + 1 < kTextScreenHeight && rowDiffers(y + 1)) ++y;
-        const auto rows = textScaler.ScaleRows(textPixels, textColours, out, surface->pitch, first, y);
+    for (std::size_t i = 0; i < lines.size();) {
+        const auto first = static_cast<std::size_t>(lines[i].y);
+        std::size_t last = first;
+        while (++i < lines.size() && static_cast<std::size_t>(lines[i].y) == last + 1) ++last;
+        const auto rows = textScaler.ScaleRows(textImage.Pixels(), textColours, out, surface->pitch, first, last);
         if (rows.count > 0) changed.push_back({box.x, box.y + rows.first, box.width, rows.count});
-        ++y;
     }
-    shownTextPixels = textPixels;
-    if (!changed.empty() &&
-        sdl->UpdateWindowSurfaceRects(window.get(), changed.data(), static_cast<int>(changed.size())) != 0) {
-        mustDraw = true;  // all of it again at the next frame
-        return false;
-    }
-    return true;
+    return changed.empty() ||
+           sdl->UpdateWindowSurfaceRects(window.get(), changed.data(), static_cast<int>(changed.size())) == 0;
 }
 
 VgaWindow::VgaWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
