@@ -12,7 +12,6 @@
 #include "platform/process_end.h"
 #include "platform/teletype.h"
 #include "platform/unique_fd.h"
-#include "platform/vga.h"
 
 namespace pc_detail {
 namespace {
@@ -21,7 +20,7 @@ namespace {
 class NoTextDisplay final : public TextDisplay {
 public:
     void Acquire() override {}
-    void Present(const ConsoleView&) override {}
+    void Present(const TextFrame&) override {}
     void Release() override {}
     void ClearReleasedConsole() override {}
 };
@@ -37,14 +36,6 @@ std::unique_ptr<Backend>& Slot() {
     return backend;
 }
 
-// The backend's normal end in the teardown (process_end.h): whatever way
-// the program ends normally (PcExit, exit, a return from main, a fatal
-// stop), the composition gives back what it holds, pictures before text.
-// The ending signals have the devices' emergency parts.
-void EndAtExit() {
-    if (Slot()) EndProgram();
-}
-
 // Whether the user's locale (not the program's, which may be "C") writes UTF-8.
 bool LocaleIsUtf8() {
     const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
@@ -54,10 +45,8 @@ bool LocaleIsUtf8() {
     return utf8;
 }
 
-// The keyboard tells its sources the program's code page and text entry,
-// and sends the redraws typed to the backend's text display.
-Keyboard::Options WithProgram(Keyboard::Options options, Backend* backend) {
-    if (!options.context) options.context = [] { return KeyContext{PcCodePage(), TextEntryActive()}; };
+// The keyboard sends the redraws typed to the backend's text display.
+Keyboard::Options WithRedraw(Keyboard::Options options, Backend* backend) {
     if (!options.whenRedraw) options.whenRedraw = [backend] { backend->Repaint(); };
     return options;
 }
@@ -74,7 +63,7 @@ Backend::Backend(Parts parts)
       pictures_(std::move(parts.pictures)),
       clock_(OrElse(std::move(parts.clock), MakeRealClock)),
       end_(OrElse(std::move(parts.end), MakeRealProcessEnd)),
-      keyboard_(std::move(parts.keys), WithProgram(std::move(parts.keyboard), this)),
+      keyboard_(std::move(parts.keys), WithRedraw(std::move(parts.keyboard), this)),
       speaker_(OrElse(std::move(parts.speaker), [] { return std::make_unique<SilentSpeaker>(); })),
       equipmentWord_(parts.equipmentWord),
       headless_(std::move(parts.headless)),
@@ -120,7 +109,7 @@ void Backend::TakeScreen() {
     }
 }
 
-void Backend::Present(const ConsoleView& view) {
+void Backend::Present(const TextFrame& view) {
     if (text_ != TextHold::kScreen) return;
     TakeAgainIfOwed();
     if (const auto continues = ContinuesAfterStop(); continues != continuesSeen_) {
@@ -195,7 +184,7 @@ void Backend::HidePicture() {
     shownOn_.reset();
 }
 
-void Backend::EndProgram(const ConsoleView& left) {
+void Backend::EndProgram(const TextFrame& left) {
     if (text_ == TextHold::kEnded) return;
     // The text screen stays in view where it showed; a picture over it
     // cannot stay, and the text under it was not what the user saw.
@@ -207,21 +196,17 @@ void Backend::EndProgram(const ConsoleView& left) {
     textDisplay_->End(textShown ? &left : nullptr);
     text_ = TextHold::kEnded;
     if (textShown && leavesScreenOnStandardOutput_ && ::isatty(STDOUT_FILENO) == 1) {
-        const auto lines = ScreenAsLines(left.text, left.codePage, LocaleIsUtf8());
+        const auto lines = ScreenAsLines(left.cells, left.codePage, LocaleIsUtf8());
         std::fflush(stdout);
         WriteAll(STDOUT_FILENO, lines.data(), lines.size());
     }
 }
 
-void InstallBackend(std::unique_ptr<Backend> backend) {
+void SetActiveBackend(std::unique_ptr<Backend> backend) {
     auto& slot = Slot();
     if (slot) slot->Release(false);
     slot = std::move(backend);
-    ResetPc(slot ? slot->EquipmentWord() : EQUIPMENT_COLOUR_80X25);
-    ResetVga();
     SetProcessEnd(slot ? &slot->End() : nullptr);
-    // After the PC's state is made, so that it is still there when this runs.
-    AddNormalEnd(EndAtExit, EndOrder::kText);
 }
 
 bool HasBackend() { return Slot() != nullptr; }
@@ -238,9 +223,5 @@ Backend& ActiveBackend() {
 
 std::uint64_t ClockNowNs() { return ActiveBackend().Time().NowNs(); }
 void ClockSleepUntilNs(std::uint64_t ns) { ActiveBackend().Time().SleepUntilNs(ns); }
-void PortReadTakesTime() {
-    AtPortRead();
-    ActiveBackend().Time().PortReadTakesTime();
-}
 
 }  // namespace pc_detail

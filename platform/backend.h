@@ -75,7 +75,7 @@ public:
     // The hand-over, called by the platform's services.
     void TakeKeys();
     void TakeScreen();
-    void Present(const ConsoleView& view);
+    void Present(const TextFrame& view);
     // A redraw typed (Ctrl-L, a resize): the text screen drawn whole, where it shows.
     void Repaint();
     // Given back by the program (PcReleaseDisplay) or before a message
@@ -87,7 +87,7 @@ public:
     void HidePicture();
     // The end of the program: the picture goes, and the text screen, where
     // it still shows, stays in view as left.
-    void EndProgram(const ConsoleView& left);
+    void EndProgram(const TextFrame& left);
 
     TextHold Text() const { return text_; }
     PictureHold Picture() const { return picture_; }
@@ -125,36 +125,16 @@ private:
     std::uint32_t continuesSeen_ = 0;
 };
 
-// Replaces the active backend; the emulated PC is reset with it (ResetPc,
-// ResetVga), its equipment word taken from the backend.
-void InstallBackend(std::unique_ptr<Backend> backend);
+// The installed backend's slot: set by the PC services' InstallBackend
+// (pc_services.h), which resets the PC with it. The one before is given back.
+void SetActiveBackend(std::unique_ptr<Backend> backend);
 // The backend installed; a program that installed none is told so and ends.
 Backend& ActiveBackend();
 // Whether one is installed.
 bool HasBackend();
 
-// The emulated PC as at power-on (pc.cpp).
-void ResetPc(std::uint16_t equipmentWord);
-ConsoleView CurrentView();
-// The end of the program (PcExit, exit): standard output moved onto the text
-// screen and given back, then the backend's EndProgram.
-void EndProgram();
-// A port read: the text screen brought up to date, at most once a frame.
-void AtPortRead();
-
-// The backend's clock and picture, for the VGA.
+// The backend's clock, for the VGA.
 std::uint64_t ClockNowNs();
 void ClockSleepUntilNs(std::uint64_t ns);
-void PortReadTakesTime();
-void ShowPicture();
-void HidePicture();
-
-// Headless access to state kept by the platform.
-void SetEquipmentWord(std::uint16_t word);
-void SetFarFreeBytes(std::uint32_t bytes);
-PcCursorPos ConsoleCursor();
-// Whether a field is being edited (PcSetTextEntry).
-bool TextEntryActive();
-bool DisplayTaken();
 
 }  // namespace pc_detail

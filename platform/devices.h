@@ -3,7 +3,6 @@
 // has a headless twin (headless_devices.h).
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -16,29 +15,6 @@
 
 namespace pc_detail {
 
-// What the text display shows: text memory, the hardware cursor, the code
-// page, and whether the adapter is a monochrome one.
-struct ConsoleView {
-    std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> text;
-    std::uint8_t cursorColumn;
-    std::uint8_t cursorRow;
-    std::uint16_t cursorShape;
-    PcCodePageId codePage;
-    bool monochrome;
-};
-
-// The same, as a frame handed to the displays.
-inline TextFrame TextFrameOf(const ConsoleView& view) {
-    TextFrame frame;
-    std::copy(view.text.begin(), view.text.end(), frame.cells.begin());
-    frame.cursorColumn = view.cursorColumn;
-    frame.cursorRow = view.cursorRow;
-    frame.cursorShape = view.cursorShape;
-    frame.codePage = view.codePage;
-    frame.monochrome = view.monochrome;
-    return frame;
-}
-
 class TextDisplay {
 public:
     virtual ~TextDisplay() = default;
@@ -49,8 +25,9 @@ public:
     // as it is, so that a question printed before the first key stays in
     // view. Acquire takes the rest.
     virtual void AcquireKeys() {}
-    // Bring what the display shows up to date (only while acquired).
-    virtual void Present(const ConsoleView& view) = 0;
+    // Bring what the display shows up to date with the text screen (only
+    // while acquired).
+    virtual void Present(const TextFrame& text) = 0;
     // What the display shows is unknown: the next Present draws it all.
     virtual void Redraw() {
         Release();
@@ -68,7 +45,7 @@ public:
     // The program ends: the display is given back for good. Where its
     // screen still showed (left), what the program left there stays in view,
     // as the PC's screen stayed after a program.
-    virtual void End(const ConsoleView* /*left*/) { Release(); }
+    virtual void End(const TextFrame* /*left*/) { Release(); }
     // The console is cleared while the display is given back: the user's
     // own screen is cleared, as DOS cleared the console.
     virtual void ClearReleasedConsole() = 0;

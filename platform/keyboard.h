@@ -55,6 +55,8 @@ public:
     bool Ended() const { return buffer_.empty() && pending_.empty() && untypable_.empty() && AllEnded(); }
     // Key bytes taken from the sources and not read yet.
     std::size_t Buffered() const { return buffer_.size(); }
+    // What the sources are told of the program from now on.
+    void SetContext(std::function<KeyContext()> context) { options_.context = std::move(context); }
 
     // A character was typed that has no key byte (one the code page lacks),
     // after the key bytes buffered now. Sources hand their keys straight

@@ -15,7 +15,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
+#include "platform/process_end.h"
 #include "platform/teletype.h"
 #include "platform/unique_fd.h"
 #include "platform/vga.h"
@@ -163,7 +164,7 @@ void Sync() {
         TakeScreen();
     }
     FollowScreen(backend);
-    backend.Present(CurrentView());
+    backend.Present(CurrentText());
 }
 
 // A program waiting for the retrace calls nothing else: at its port reads,
@@ -177,7 +178,7 @@ void ShowAtPortRead() {
     if (now - lastNs < kFrameNs && now >= lastNs) return;
     lastNs = now;
     Output().MoveOnto(State(), PictureCoversScreen());
-    backend.Present(CurrentView());
+    backend.Present(CurrentText());
 }
 
 void GiveDisplayBack(bool retakenWhenDrawn) {
@@ -185,7 +186,7 @@ void GiveDisplayBack(bool retakenWhenDrawn) {
     auto& backend = ActiveBackend();
     if (backend.Text() != Backend::TextHold::kScreen && backend.Text() != Backend::TextHold::kKeys) return;
     Output().MoveOnto(s, PictureCoversScreen());
-    backend.Present(CurrentView());
+    backend.Present(CurrentText());
     Output().Stop();
     backend.Release(retakenWhenDrawn);
     s.textAtRelease = s.text;
@@ -193,7 +194,29 @@ void GiveDisplayBack(bool retakenWhenDrawn) {
 
 }  // namespace
 
-void AtPortRead() { ShowAtPortRead(); }
+// The backend's normal end in the teardown (process_end.h): whatever way
+// the program ends normally (PcExit, exit, a return from main, a fatal
+// stop), the composition gives back what it holds, pictures before text.
+// The ending signals have the devices' emergency parts.
+void EndAtExit() {
+    if (HasBackend()) EndProgram();
+}
+
+void InstallBackend(std::unique_ptr<Backend> backend) {
+    SetActiveBackend(std::move(backend));
+    const bool installed = HasBackend();
+    ResetPc(installed ? ActiveBackend().EquipmentWord() : EQUIPMENT_COLOUR_80X25);
+    ResetVga();
+    // The keyboard's sources are told what they need of the program.
+    if (installed) ActiveBackend().Keys().SetContext([] { return KeyContext{PcCodePage(), TextEntryActive()}; });
+    // After the PC's state is made, so that it is still there when this runs.
+    AddNormalEnd(EndAtExit, EndOrder::kText);
+}
+
+void PortReadTakesTime() {
+    ShowAtPortRead();
+    ActiveBackend().Time().PortReadTakesTime();
+}
 
 void ResetPc(std::uint16_t equipmentWord) {
     // Made here, before the end of the program is hooked, so that it is
@@ -203,10 +226,18 @@ void ResetPc(std::uint16_t equipmentWord) {
     State().equipmentWord = equipmentWord;
 }
 
-ConsoleView CurrentView() {
+std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> TextMemory() { return State().text; }
+
+TextFrame CurrentText() {
     const auto& s = State();
-    return ConsoleView{std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE>(s.text), s.cursorColumn, s.cursorRow,
-                       s.cursorShape, s.codePage, ((s.equipmentWord >> 4) & 3) == 3};
+    TextFrame text;
+    text.cells = s.text;
+    text.cursorColumn = s.cursorColumn;
+    text.cursorRow = s.cursorRow;
+    text.cursorShape = s.cursorShape;
+    text.codePage = s.codePage;
+    text.monochrome = ((s.equipmentWord >> 4) & 3) == 3;
+    return text;
 }
 
 void ShowPicture() {
@@ -237,7 +268,7 @@ void EndProgram() {
     // last words, an error) does, above the prompt.
     std::string shown = overPicture ? Output().TakeShownOverPicture() : std::string();
     Output().Stop();
-    backend.EndProgram(CurrentView());
+    backend.EndProgram(CurrentText());
     if (shown.empty()) return;
     if (shown.back() != '\n') shown += '\n';
     std::fflush(stdout);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
 #include "platform/clock.h"
 #include "platform/headless_devices.h"
 #include "platform/pc_start.h"

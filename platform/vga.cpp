@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
 
 namespace pc_detail {
 namespace {
@@ -158,7 +158,7 @@ void PublishMonitor(Publication when) {
         return;
     }
     vga.outgoingPublished = false;
-    PublishText(TextFrameOf(CurrentView()));
+    PublishText(CurrentText());
 }
 
 DacColours DefaultDac() {

@@ -33,14 +33,14 @@ public:
 
     void Acquire() override { display_->Acquire(); }
     void AcquireKeys() override { session_->Take(TerminalSession::Hold::kKeys); }
-    void Present(const ConsoleView& view) override { display_->Present(view); }
+    void Present(const TextFrame& text) override { display_->Present(text); }
     void Redraw() override { display_->Redraw(); }
     void Repaint() override { display_->Repaint(); }
     void Cover(bool covered) override { session_->Cover(covered); }
     void Release() override { display_->Release(); }
-    void End(const ConsoleView* left) override {
+    void End(const TextFrame* left) override {
         const bool utf8 = session_->Encoding() == TerminalEncoding::kUtf8 || session_->Utf8KeysSeen();
-        session_->ShutDown(left ? ScreenAsLines(left->text, left->codePage, utf8) : std::string());
+        session_->ShutDown(left ? ScreenAsLines(left->cells, left->codePage, utf8) : std::string());
     }
     void ClearReleasedConsole() override { display_->ClearReleasedConsole(); }
 
@@ -63,7 +63,7 @@ public:
         shown_->AcquireKeys();
         session_->Take(TerminalSession::Hold::kKeys);
     }
-    void Present(const ConsoleView& view) override { shown_->Present(view); }
+    void Present(const TextFrame& text) override { shown_->Present(text); }
     void Redraw() override { shown_->Redraw(); }
     void Repaint() override { shown_->Repaint(); }
     void Cover(bool covered) override { shown_->Cover(covered); }
@@ -71,7 +71,7 @@ public:
         session_->GiveBack();
         shown_->Release();
     }
-    void End(const ConsoleView* left) override {
+    void End(const TextFrame* left) override {
         session_->ShutDown();
         shown_->End(left);
     }

@@ -169,8 +169,8 @@ class Monitor {
 public:
     // What the program showed as it gave the display back: the console
     // starts from it, as the PC's screen stayed as the program left it.
-    void LastView(const ConsoleView& view) {
-        lastView_ = TextFrameOf(view);
+    void LastView(const TextFrame& view) {
+        lastView_ = view;
         haveLastView_ = true;
     }
     void Released(bool released) {
@@ -392,7 +392,7 @@ public:
     void Acquire() override { TheMonitor().Released(false); }
     // The monitor draws the frames the program publishes; the view is kept
     // for the console after a release.
-    void Present(const ConsoleView& view) override { TheMonitor().LastView(view); }
+    void Present(const TextFrame& text) override { TheMonitor().LastView(text); }
     void Release() override { TheMonitor().Released(true); }
     void ClearReleasedConsole() override {}
 };

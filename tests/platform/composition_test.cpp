@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
 #include "platform/pc.h"
 #include "platform/pc_headless.h"
 
@@ -22,11 +22,11 @@ public:
     explicit TextLog(std::shared_ptr<Log> log) : log_(std::move(log)) {}
     void Acquire() override { log_->push_back("text acquire"); }
     void AcquireKeys() override { log_->push_back("text keys"); }
-    void Present(const pc_detail::ConsoleView&) override { log_->push_back("text present"); }
+    void Present(const pc_detail::TextFrame&) override { log_->push_back("text present"); }
     void Redraw() override { log_->push_back("text redraw"); }
     void Cover(bool covered) override { log_->push_back(covered ? "text covered" : "text uncovered"); }
     void Release() override { log_->push_back("text release"); }
-    void End(const pc_detail::ConsoleView* left) override { log_->push_back(left ? "text end keeping" : "text end"); }
+    void End(const pc_detail::TextFrame* left) override { log_->push_back(left ? "text end keeping" : "text end"); }
     void ClearReleasedConsole() override { log_->push_back("text clear released"); }
 
 private:

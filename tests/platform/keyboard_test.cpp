@@ -14,7 +14,7 @@
 #include <vector>
 #include <thread>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
 #include "platform/keyboard.h"
 #include "platform/pc_headless.h"
 #include "platform/unique_fd.h"

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <thread>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
 #include "platform/pc_headless.h"
 #include "platform/process_end.h"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ansi/screen_caps.h"
+#include "platform/pc_services.h"
 #include "platform/terminal/backend.h"
 #include "platform/pc.h"
 #include "tools/support/pty_child.h"

@@ -37,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
 #include "platform/frames.h"
 #include "platform/monitor/text_renderer.h"
 #include "platform/monitor/vga_fonts.h"
