@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,6 +59,24 @@ PcState& State() {
     static PcState state;
     return state;
 }
+
+// A frame and a half, 21.4 ms.
+constexpr std::uint64_t kThrottleNs = 1'000'000'000'000 / PC_FRAMES_PER_KILOSECOND * 3 / 2;
+
+struct Publishing {
+    // When the monitor was last published, if it was.
+    std::optional<std::uint64_t> publishedAtNs;
+    // The picture last handed over (69 KB, so not on the stack): a still
+    // picture costs a comparison with it, and no lock.
+    PictureFrame outgoing;
+    bool outgoingPublished = false;
+};
+
+Publishing& Published() {
+    static Publishing publishing;
+    return publishing;
+}
+
 
 // Standard output while the platform holds a terminal's screen: as DOS
 // wrote it, onto the text screen, at the cursor. Written into a memory
@@ -207,6 +226,7 @@ void InstallBackend(std::unique_ptr<Backend> backend) {
     const bool installed = HasBackend();
     ResetPc(installed ? ActiveBackend().EquipmentWord() : EQUIPMENT_COLOUR_80X25);
     ResetVga();
+    Published() = Publishing{};
     // The keyboard's sources are told what they need of the program.
     if (installed) ActiveBackend().Keys().SetContext([] { return KeyContext{PcCodePage(), TextEntryActive()}; });
     // After the PC's state is made, so that it is still there when this runs.
@@ -227,6 +247,36 @@ void ResetPc(std::uint16_t equipmentWord) {
 }
 
 std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> TextMemory() { return State().text; }
+
+void PublishMonitor(Publication when) {
+    if (!HasBackend()) return;  // nothing can show it yet
+    auto& published = Published();
+    const std::uint64_t now = ClockNowNs();
+    // A call that goes on at once hands over only where a frame and a half
+    // passed since the last hand-over: a program that waits for each retrace
+    // hands over whole pictures at its waits, never one half drawn after
+    // them, and one that never waits still shows its picture every few frames.
+    if (when == Publication::kAtMostOncePerFrame && published.publishedAtNs && now - *published.publishedAtNs < kThrottleNs) {
+        return;
+    }
+    published.publishedAtNs = now;
+    if (VgaMode() == PC_MODE_PICTURE) {
+        auto& outgoing = published.outgoing;
+        const auto picture = VgaPicture();
+        const auto dac = VgaDac();
+        if (published.outgoingPublished && outgoing.dac == dac &&
+            std::equal(outgoing.pixels.begin(), outgoing.pixels.end(), picture.begin())) {
+            return;
+        }
+        std::copy(picture.begin(), picture.end(), outgoing.pixels.begin());
+        outgoing.dac = dac;
+        published.outgoingPublished = true;
+        PublishPicture(outgoing);
+        return;
+    }
+    published.outgoingPublished = false;
+    PublishText(CurrentText());
+}
 
 TextFrame CurrentText() {
     const auto& s = State();
@@ -455,3 +505,53 @@ void PcSetCodePage(PcCodePageId codePage) {
 }
 
 PcCodePageId PcCodePage() { return State().codePage; }
+
+void PcBiosSetMode(std::uint8_t mode) {
+    pc_detail::LogVgaBiosCall(PcBiosVideoCall::Kind::kSetMode, mode);
+    if (mode == PC_MODE_PICTURE) {
+        pc_detail::SetVgaMode(mode);
+        // Before the picture display starts, so that it finds mode 19.
+        PublishMonitor(Publication::kBeforeWaiting);
+        pc_detail::ShowPicture();
+    } else if (mode == PC_MODE_TEXT) {
+        const bool fromPicture = pc_detail::VgaMode() == PC_MODE_PICTURE;
+        pc_detail::SetVgaMode(mode);
+        if (fromPicture) pc_detail::HidePicture();
+        PcClearScreen();
+    }
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+}
+
+void PcBiosSetExtendedMode(std::uint8_t mode) {
+    pc_detail::LogVgaBiosCall(PcBiosVideoCall::Kind::kSetExtendedMode, mode);
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+}
+
+void PcBiosSetDacBlock(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb) {
+    pc_detail::LogVgaBiosCall(PcBiosVideoCall::Kind::kSetDacBlock, first);
+    pc_detail::SetVgaDacEntries(first, count, rgb);
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+}
+
+std::uint8_t PcBiosVideoMode() {
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+    return pc_detail::VgaMode();
+}
+
+void PcOutPort(std::uint16_t port, std::uint8_t value) {
+    if (pc_detail::WriteVgaPort(port, value)) PublishMonitor(Publication::kAtMostOncePerFrame);
+}
+
+std::uint8_t PcInPort(std::uint16_t port) {
+    // Before the read's moment passes, which may begin a frame that a
+    // display records.
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+    pc_detail::PortReadTakesTime();
+    const auto read = pc_detail::ReadVgaPort(port, pc_detail::ClockNowNs());
+    if (read.waitUntilNs) {
+        // The last picture drawn shows while the program waits for the retrace.
+        if ((read.value & PC_INPUT_STATUS_RETRACE) != 0) PublishMonitor(Publication::kBeforeWaiting);
+        pc_detail::ClockSleepUntilNs(*read.waitUntilNs);
+    }
+    return read.value;
+}

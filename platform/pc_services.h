@@ -34,6 +34,15 @@ void PortReadTakesTime();
 void ShowPicture();
 void HidePicture();
 
+// Program thread, at each call into the platform: hands what the monitor
+// shows (mode 19's picture and DAC, or the text screen and cursor) to the
+// displays. A call that goes on at once publishes at most once per VGA
+// frame, so that a polling loop costs no copy per poll; a call about to wait
+// (a key read, a delay, the retrace wait) publishes before it waits, so that
+// the last picture drawn always shows.
+enum class Publication { kAtMostOncePerFrame, kBeforeWaiting };
+void PublishMonitor(Publication when);
+
 // Headless access to state kept by the platform.
 void SetEquipmentWord(std::uint16_t word);
 void SetFarFreeBytes(std::uint32_t bytes);
