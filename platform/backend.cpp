@@ -121,6 +121,24 @@ void Backend::Present(const TextFrame& view) {
     if (picture_ != PictureHold::kOver) textDisplay_->Present(view);
 }
 
+void Backend::Sync(const TextFrame& text, bool drawnSinceRelease) {
+    if (text_ != TextHold::kScreen && text_ != TextHold::kEnded && drawnSinceRelease) TakeScreen();
+    Present(text);
+}
+
+bool Backend::GiveBack(const TextFrame& last, bool retakenWhenDrawn) {
+    if (text_ != TextHold::kScreen && text_ != TextHold::kKeys) return false;
+    Present(last);
+    Release(retakenWhenDrawn);
+    return true;
+}
+
+bool Backend::ClearConsoleIfGivenBack() {
+    if (text_ != TextHold::kReleased) return false;
+    textDisplay_->ClearReleasedConsole();
+    return true;
+}
+
 void Backend::Repaint() {
     // Covered, the screen is the picture's, which follows the terminal's
     // size itself; the text is drawn anew when uncovered.

@@ -72,10 +72,26 @@ public:
     Backend& operator=(const Backend&) = delete;
     ~Backend();
 
-    // The hand-over, called by the platform's services.
+    // The hand-over, called by the platform's services, which only say what
+    // the program did; what is taken or given back follows from the holds.
     void TakeKeys();
     void TakeScreen();
     void Present(const TextFrame& view);
+    // The program may notice the screen (a key poll, a cursor call, a
+    // delay): the screen taken again where the program drew on it since it
+    // gave it back (drawnSinceRelease), and brought up to date.
+    void Sync(const TextFrame& text, bool drawnSinceRelease);
+    // Given back by the program (PcReleaseDisplay, before a message) after
+    // a last presentation; false where it held nothing to give back.
+    bool GiveBack(const TextFrame& last, bool retakenWhenDrawn);
+    // The console cleared: where the program gave the screen back, the
+    // user's own is cleared (true); else the text screen shows the clear.
+    bool ClearConsoleIfGivenBack();
+    // Whether the text screen shows now, and standard output goes onto it;
+    // whether a picture covers it.
+    bool ScreenShown() const { return text_ == TextHold::kScreen; }
+    bool StandardOutputOnScreen() const { return ScreenShown() && takesStandardOutput_; }
+    bool PictureCoversText() const { return picture_ == PictureHold::kOver; }
     // A redraw typed (Ctrl-L, a resize): the text screen drawn whole, where it shows.
     void Repaint();
     // Given back by the program (PcReleaseDisplay) or before a message

@@ -151,7 +151,7 @@ private:
     std::string shownOverPicture_;
 };
 
-bool PictureCoversScreen() { return ActiveBackend().Picture() == Backend::PictureHold::kOver; }
+bool PictureCoversScreen() { return ActiveBackend().PictureCoversText(); }
 
 StandardOutputOnScreen& Output() {
     static StandardOutputOnScreen output;
@@ -162,12 +162,11 @@ StandardOutputOnScreen& Output() {
 // backend took it (text memory, a picture over it, a key read after a
 // release).
 void FollowScreen(Backend& backend) {
-    if (backend.Text() == Backend::TextHold::kScreen && backend.TakesStandardOutput()) Output().Start();
+    if (backend.StandardOutputOnScreen()) Output().Start();
 }
 
 void TakeScreen() {
     auto& backend = ActiveBackend();
-    if (backend.Text() == Backend::TextHold::kScreen) return;
     backend.TakeScreen();
     FollowScreen(backend);
 }
@@ -178,12 +177,8 @@ void Sync() {
     auto& s = State();
     auto& backend = ActiveBackend();
     Output().MoveOnto(s, PictureCoversScreen());
-    if (backend.Text() != Backend::TextHold::kScreen && backend.Text() != Backend::TextHold::kEnded &&
-        s.text != s.textAtRelease) {
-        TakeScreen();
-    }
+    backend.Sync(CurrentText(), s.text != s.textAtRelease);
     FollowScreen(backend);
-    backend.Present(CurrentText());
 }
 
 // A program waiting for the retrace calls nothing else: at its port reads,
@@ -192,7 +187,7 @@ void ShowAtPortRead() {
     constexpr std::uint64_t kFrameNs = 14'268'184;
     static std::uint64_t lastNs = 0;
     auto& backend = ActiveBackend();
-    if (backend.Text() != Backend::TextHold::kScreen) return;
+    if (!backend.ScreenShown()) return;
     const std::uint64_t now = backend.Time().NowNs();
     if (now - lastNs < kFrameNs && now >= lastNs) return;
     lastNs = now;
@@ -202,12 +197,11 @@ void ShowAtPortRead() {
 
 void GiveDisplayBack(bool retakenWhenDrawn) {
     auto& s = State();
-    auto& backend = ActiveBackend();
-    if (backend.Text() != Backend::TextHold::kScreen && backend.Text() != Backend::TextHold::kKeys) return;
     Output().MoveOnto(s, PictureCoversScreen());
-    backend.Present(CurrentText());
+    if (!ActiveBackend().GiveBack(CurrentText(), retakenWhenDrawn)) return;
+    // What was printed is on the screen given back; what comes after goes
+    // to standard output as it was.
     Output().Stop();
-    backend.Release(retakenWhenDrawn);
     s.textAtRelease = s.text;
 }
 
@@ -328,7 +322,7 @@ void EndProgram() {
 void SetEquipmentWord(std::uint16_t word) { State().equipmentWord = word; }
 void SetFarFreeBytes(std::uint32_t bytes) { State().farBudget = State().farInUse + bytes; }
 PcCursorPos ConsoleCursor() { return State().consoleCursor; }
-bool DisplayTaken() { return ActiveBackend().Text() == Backend::TextHold::kScreen; }
+bool DisplayTaken() { return ActiveBackend().ScreenShown(); }
 
 }  // namespace pc_detail
 
@@ -379,9 +373,8 @@ void PcClearScreen() {
     s.cursorRow = 0;
     s.consoleCursor = {1, 1};
     PublishMonitor(Publication::kAtMostOncePerFrame);
-    if (auto& backend = ActiveBackend(); backend.Text() == pc_detail::Backend::TextHold::kReleased) {
+    if (ActiveBackend().ClearConsoleIfGivenBack()) {
         s.textAtRelease = s.text;
-        backend.ClearReleasedConsole();
         return;
     }
     Sync();
