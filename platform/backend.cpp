@@ -109,8 +109,9 @@ void Backend::TakeScreen() {
     }
 }
 
-void Backend::Present(const TextFrame& view) {
+void Backend::Present() {
     if (text_ != TextHold::kScreen) return;
+    const TextFrame view = PublishedText();
     TakeAgainIfOwed();
     if (const auto continues = ContinuesAfterStop(); continues != continuesSeen_) {
         // Back from a stop (fg): what the terminal shows is unknown, also
@@ -121,14 +122,14 @@ void Backend::Present(const TextFrame& view) {
     if (picture_ != PictureHold::kOver) textDisplay_->Present(view);
 }
 
-void Backend::Sync(const TextFrame& text, bool drawnSinceRelease) {
+void Backend::Sync(bool drawnSinceRelease) {
     if (text_ != TextHold::kScreen && text_ != TextHold::kEnded && drawnSinceRelease) TakeScreen();
-    Present(text);
+    Present();
 }
 
-bool Backend::GiveBack(const TextFrame& last, bool retakenWhenDrawn) {
+bool Backend::GiveBack(bool retakenWhenDrawn) {
     if (text_ != TextHold::kScreen && text_ != TextHold::kKeys) return false;
-    Present(last);
+    Present();
     Release(retakenWhenDrawn);
     return true;
 }
@@ -202,8 +203,9 @@ void Backend::HidePicture() {
     shownOn_.reset();
 }
 
-void Backend::EndProgram(const TextFrame& left) {
+void Backend::EndProgram() {
     if (text_ == TextHold::kEnded) return;
+    const TextFrame left = PublishedText();
     // The text screen stays in view where it showed; a picture over it
     // cannot stay, and the text under it was not what the user saw.
     const bool textShown = text_ == TextHold::kScreen && picture_ != PictureHold::kOver;

@@ -76,14 +76,16 @@ public:
     // the program did; what is taken or given back follows from the holds.
     void TakeKeys();
     void TakeScreen();
-    void Present(const TextFrame& view);
+    // The text display brought up to date with the newest text screen
+    // published (frames.h), where the screen shows.
+    void Present();
     // The program may notice the screen (a key poll, a cursor call, a
     // delay): the screen taken again where the program drew on it since it
     // gave it back (drawnSinceRelease), and brought up to date.
-    void Sync(const TextFrame& text, bool drawnSinceRelease);
+    void Sync(bool drawnSinceRelease);
     // Given back by the program (PcReleaseDisplay, before a message) after
     // a last presentation; false where it held nothing to give back.
-    bool GiveBack(const TextFrame& last, bool retakenWhenDrawn);
+    bool GiveBack(bool retakenWhenDrawn);
     // The console cleared: where the program gave the screen back, the
     // user's own is cleared (true); else the text screen shows the clear.
     bool ClearConsoleIfGivenBack();
@@ -102,8 +104,8 @@ public:
     bool ShowPicture(std::string& whyNot);
     void HidePicture();
     // The end of the program: the picture goes, and the text screen, where
-    // it still shows, stays in view as left.
-    void EndProgram(const TextFrame& left);
+    // it still shows, stays in view as last published.
+    void EndProgram();
 
     TextHold Text() const { return text_; }
     PictureHold Picture() const { return picture_; }

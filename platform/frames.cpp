@@ -54,6 +54,18 @@ void PublishPicture(const PictureFrame& picture) {
     });
 }
 
+void KeepText(const TextFrame& text) {
+    auto& box = Box();
+    std::lock_guard lock(box.mutex);
+    box.frame.text = text;
+}
+
+TextFrame PublishedText() {
+    auto& box = Box();
+    std::lock_guard lock(box.mutex);
+    return box.frame.text;
+}
+
 std::uint64_t PublishedSerial() { return Box().serial.load(std::memory_order_acquire); }
 
 bool TakePublishedFrame(std::uint64_t seen, MonitorFrame& into) {

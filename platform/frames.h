@@ -55,6 +55,14 @@ struct MonitorFrame {
 void PublishText(const TextFrame& text);
 void PublishPicture(const PictureFrame& picture);
 
+// Program thread, in mode 19: the text screen kept beside the picture, for
+// the text display of a backend that shows the picture elsewhere (a
+// window); no display of the picture is woken.
+void KeepText(const TextFrame& text);
+// The newest text screen handed over (in mode 19, the one kept beside the
+// picture): what the text display presents.
+TextFrame PublishedText();
+
 // Display threads: the newest serial, cheaply.
 std::uint64_t PublishedSerial();
 // Copies the newest frame into `into` when its serial is past `seen`; false

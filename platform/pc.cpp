@@ -153,6 +153,16 @@ private:
 
 bool PictureCoversScreen() { return ActiveBackend().PictureCoversText(); }
 
+// The text screen handed over at once, for the text display: in mode 3
+// as the monitor shows it, in mode 19 kept beside the picture.
+void HandOverText() {
+    if (VgaMode() == PC_MODE_TEXT) {
+        PublishText(CurrentText());
+    } else {
+        KeepText(CurrentText());
+    }
+}
+
 StandardOutputOnScreen& Output() {
     static StandardOutputOnScreen output;
     return output;
@@ -177,7 +187,8 @@ void Sync() {
     auto& s = State();
     auto& backend = ActiveBackend();
     Output().MoveOnto(s, PictureCoversScreen());
-    backend.Sync(CurrentText(), s.text != s.textAtRelease);
+    HandOverText();
+    backend.Sync(s.text != s.textAtRelease);
     FollowScreen(backend);
 }
 
@@ -192,13 +203,15 @@ void ShowAtPortRead() {
     if (now - lastNs < kFrameNs && now >= lastNs) return;
     lastNs = now;
     Output().MoveOnto(State(), PictureCoversScreen());
-    backend.Present(CurrentText());
+    HandOverText();
+    backend.Present();
 }
 
 void GiveDisplayBack(bool retakenWhenDrawn) {
     auto& s = State();
     Output().MoveOnto(s, PictureCoversScreen());
-    if (!ActiveBackend().GiveBack(CurrentText(), retakenWhenDrawn)) return;
+    HandOverText();
+    if (!ActiveBackend().GiveBack(retakenWhenDrawn)) return;
     // What was printed is on the screen given back; what comes after goes
     // to standard output as it was.
     Output().Stop();
@@ -312,7 +325,8 @@ void EndProgram() {
     // last words, an error) does, above the prompt.
     std::string shown = overPicture ? Output().TakeShownOverPicture() : std::string();
     Output().Stop();
-    backend.EndProgram(CurrentText());
+    HandOverText();
+    backend.EndProgram();
     if (shown.empty()) return;
     if (shown.back() != '\n') shown += '\n';
     std::fflush(stdout);
