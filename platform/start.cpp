@@ -18,7 +18,7 @@
 #include "platform/speaker_device.h"
 #include "platform/terminal/backend.h"
 #include "platform/unique_fd.h"
-#include "platform/window/window_monitor.h"
+#include "platform/window/window_backend.h"
 #include "platform/window/window_picture.h"
 
 namespace {

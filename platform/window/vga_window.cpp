@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/devices.h"
 #include "platform/codepage.h"
 #include "platform/frames.h"
 #include "platform/monitor/text_image.h"

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices.h"
-
 namespace pc_detail {
+
+struct KeyContext;  // devices.h
+struct KeyEvent;
 
 class VgaWindow {
 public:

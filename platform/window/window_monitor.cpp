@@ -1,4 +1,4 @@
-#include "platform/window/window_monitor.h"
+#include "platform/window/window_backend.h"
 
 #include <cstdio>
 #include <utility>

@@ -45,7 +45,7 @@
 #include "platform/vga.h"
 #include "platform/window/sharp_scaler.h"
 #include "platform/window/vga_window.h"
-#include "platform/window/window_monitor.h"
+#include "platform/window/window_backend.h"
 #include "tools/support/form_screen.h"
 
 namespace {
