@@ -157,10 +157,6 @@ void Backend::Release(bool retakenWhenDrawn) {
     text_ = retakenWhenDrawn ? TextHold::kReleased : TextHold::kFree;
 }
 
-void Backend::ClearReleasedConsole() {
-    if (text_ != TextHold::kScreen) textDisplay_->ClearReleasedConsole();
-}
-
 bool Backend::ShowPicture(std::string& whyNot) {
     if (picture_ != PictureHold::kNone) return true;
     for (std::size_t at = 0; at < pictures_.size(); ++at) {

@@ -99,7 +99,6 @@ public:
     // Given back by the program (PcReleaseDisplay) or before a message
     // (retaken=false: only a new take brings it back).
     void Release(bool retakenWhenDrawn);
-    void ClearReleasedConsole();
     // Mode 19 set; false, with the reason, where no picture display can show it.
     bool ShowPicture(std::string& whyNot);
     void HidePicture();
