@@ -253,6 +253,9 @@ EmergencyRegistration RegisterEmergencyPart(const EmergencyPart& part) {
 }
 
 void AddEmergencyRestore(EmergencyRestore restore, EmergencyRestore takeAgain) {
+    // Data to keep is kept whatever the backend: a window alone catches no
+    // signal of its own.
+    CatchEndingSignals();
     static std::mutex adding;
     const std::lock_guard hold(adding);
     for (auto& slot : g_slots) {

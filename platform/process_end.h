@@ -64,7 +64,8 @@ private:
 // The program's own data to keep when it ends by a signal or stops (a draft
 // of unsaved answers): run first, before any device gives back its screen,
 // and kept for the rest of the run. A second add of the same one is
-// ignored. takeAgain, where given, runs last after a continue.
+// ignored. takeAgain, where given, runs last after a continue. Adding one
+// catches the ending signals (CatchEndingSignals), whatever the backend.
 using EmergencyRestore = void (*)();
 void AddEmergencyRestore(EmergencyRestore restore, EmergencyRestore takeAgain = nullptr);
 
