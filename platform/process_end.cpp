@@ -15,7 +15,7 @@ namespace pc_detail {
 namespace {
 
 constexpr int kInterruptStatus = 128 + SIGINT;
-constexpr std::array kOrders = {EndOrder::kProgramData, EndOrder::kPicture, EndOrder::kText};
+constexpr std::array kOrders = {EndOrder::kProgramData, EndOrder::kPicture, EndOrder::kText, EndOrder::kShownAsLeft};
 
 // A slot of the emergency list. Written by the program's threads while no
 // signal runs over it, read by the handlers: every field atomic, the state

@@ -25,6 +25,7 @@ enum class EndOrder : std::uint8_t {
     kProgramData,  // what the program must keep (a draft of unsaved answers), before anything is given back
     kPicture,      // a picture drawn over the terminal's screen, cut off before the screen is given back
     kText,         // the text screen and the terminal's modes
+    kShownAsLeft,  // a normal end only: what shows the screen as the program left it (the web page's last frame)
 };
 
 // A device's part in an end by a signal and in a stop. Both functions run

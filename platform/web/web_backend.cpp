@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/picture_png.h"
+#include "platform/process_end.h"
 #include "platform/vga.h"
 #include "platform/web/canvas_image.h"
 #include "platform/web/web_console.h"
@@ -498,7 +499,8 @@ std::unique_ptr<Backend> MakeWebBackend() {
     ::umask(022);
     cf_web_listen();
     cf_web_exit_when_main_returns();
-    std::atexit(ShowTheEnd);  // also for the ends that go straight to exit()
+    // After the backend's own end, also for the ends that go straight to exit().
+    AddNormalEnd(ShowTheEnd, EndOrder::kShownAsLeft);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
     Backend::Parts parts;
     parts.text = std::make_unique<CanvasText>();
