@@ -257,6 +257,12 @@ private:
         std::unique_lock lock(mutex_);
         while (!stop_) {
             if (CatchUpWithThaw()) next = Clock::now();
+            // Given back by a stop and not taken again yet (continued in the
+            // background): nothing may be written, so nothing is made.
+            if (signals_.frozen.load()) {
+                wake_.wait_for(lock, kLookAgain, [this] { return stop_; });
+                continue;
+            }
             if (pending_.empty()) {
                 const auto now = Clock::now();
                 // At most one frame a VGA frame: a late one is not made up for.
