@@ -31,6 +31,7 @@ declare -A elsewhere=(
   ["tmux new 'build/tools/gfxdemo'"]='the demo in tmux: tests/ansi'
   ['build/tools/gfxdemo --font build/assets/demo-font.pfn']='the same frames headless: tests/gfx/gfxdemo_headless.sh'
   ['build/tools/gfxdemo --font missing.fnt']='the loader stop headless: tests/gfx/gfxdemo_headless.sh'
+  ['CF_PICTURE=window build/tools/gfxdemo']='the window with the terminal keys, in tmux under Xvfb: tests/picture/window_monitor_e2e.sh'
   ["printf '\\rZorro\\r' | CF_BACKEND=headless build/form/composer-form --keep-draft"]='the draft from a pipe: tests/form/form_draft_terminal.sh headless'
   ['build/tools/form-reader Zorro.draft']='the draft read back: tests/form/form_draft_terminal.sh headless'
   ['cd "$(mktemp -d)" && LANG=C LC_ALL=C xterm -e "$OLDPWD/build/form/composer-form"']='a real xterm under Xvfb: tests/ansi/latin1_xterm.sh'
