@@ -307,7 +307,7 @@ void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
 
 class NonUtf8Glyphs : public ::testing::TestWithParam<GlyphCase> {};
 
-TEST_P(NonUtf8Glyphs, UseTheLocaleThenLineDrawingThenAStandIn) {
+TEST_P(NonUtf8Glyphs, LocaleThenLinesThenStandIn) {
     const auto& c = GetParam();
     const auto glyphs = pc_ansi::TerminalGlyphs(&PcGlyphOf, PcCodePageId::k437, NotUtf8(c.latin1));
     EXPECT_EQ(Printable(glyphs[c.byte].bytes), Printable(c.bytes));
@@ -450,7 +450,7 @@ void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 
 class RandomChanges : public ::testing::TestWithParam<Variant> {};
 
-TEST_P(RandomChanges, LeaveTheTerminalShowingExactlyTheScreen) {
+TEST_P(RandomChanges, LeaveExactlyTheScreen) {
     const auto& v = GetParam();
     auto caps = ScreenCaps::Xterm256Color();
     v.adjust(caps);

@@ -33,7 +33,7 @@ void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class Replies : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(Replies, ReadTheSameInOnePieceAndByteByByte) {
+TEST_P(Replies, SameWholeOrByteByByte) {
     const ReplyCase& c = GetParam();
     for (const bool byByte : {false, true}) {
         TerminalReplyReader reader;
@@ -57,7 +57,7 @@ TEST_P(Replies, ReadTheSameInOnePieceAndByteByByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    TerminalReplies, Replies,
+    Cases, Replies,
     ::testing::Values(
         ReplyCase{"kitty", kKittyOk + "\x1b[6;20;10t\x1b[4;500;800t\x1b[?62;22c", true, true, false, 10, 20, 800, 500, "",
                   PictureKind::kKitty},
@@ -99,8 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x1b[4;40000;800t", PictureKind::kBlocks}),
     [](const auto& each) {
         std::string name;
+        // Its words run together, each with a capital.
+        bool wordStart = true;
         for (const char* c = each.param.name; *c; ++c) {
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+            const auto byte = static_cast<unsigned char>(*c);
+            if (!std::isalnum(byte)) {
+                wordStart = true;
+                continue;
+            }
+            name += wordStart ? static_cast<char>(std::toupper(byte)) : *c;
+            wordStart = false;
         }
         return name;
     });

@@ -49,7 +49,7 @@ void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 
 class TextImageTest : public ::testing::TestWithParam<ImageCase> {};
 
-TEST_P(TextImageTest, HoldsTheWholeDrawingAndReportsWhatDiffers) {
+TEST_P(TextImageTest, ReportsWhatDiffers) {
     TextImage image;
     TextFrame text = Screen();
     BlinkPhase phase;

@@ -175,7 +175,7 @@ protected:
     void TearDown() override { PcHeadlessStart(); }
 };
 
-TEST_P(HandOver, TellsEachDeviceItsPart) {
+TEST_P(HandOver, GivesEachDeviceItsPart) {
     auto log = std::make_shared<Log>();
     pc_detail::Backend::Parts parts;
     parts.text = std::make_unique<TextLog>(log);
@@ -199,8 +199,16 @@ TEST_P(HandOver, TellsEachDeviceItsPart) {
 INSTANTIATE_TEST_SUITE_P(Cases, HandOver, ::testing::ValuesIn(kCases),
                          [](const auto& param) {
                              std::string name;
+                             // Its words run together, each with a capital.
+                             bool wordStart = true;
                              for (const char* c = param.param.what; *c; ++c) {
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                                 const auto byte = static_cast<unsigned char>(*c);
+                                 if (!std::isalnum(byte)) {
+                                     wordStart = true;
+                                     continue;
+                                 }
+                                 name += wordStart ? static_cast<char>(std::toupper(byte)) : *c;
+                                 wordStart = false;
                              }
                              return name;
                          });

@@ -161,7 +161,7 @@ void PrintTo(const ReturnCase& c, std::ostream* os) { *os << c.name; }
 
 class EditorReturns : public Editor, public ::testing::WithParamInterface<ReturnCase> {};
 
-TEST_P(EditorReturns, ReturnsTheTextAndRestoresTheWriter) {
+TEST_P(EditorReturns, TheTextAndTheWriter) {
     const auto& c = GetParam();
     for (const std::uint8_t follow : std::array<std::uint8_t, 2>{0, 1}) {
         SCOPED_TRACE(follow ? "cursor following on" : "cursor following off");

@@ -100,7 +100,7 @@ struct GuardCase {
 
 class PageGuard : public TextPageTest, public ::testing::WithParamInterface<GuardCase> {};
 
-TEST_P(PageGuard, PageWithoutMemoryEndsTheProgramWithTheThreeLines) {
+TEST_P(PageGuard, NoMemoryEndsWithTheThreeLines) {
     KQ_InitScreen();
     TextPage page;
     KQ_AllocPage(&page);
