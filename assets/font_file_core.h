@@ -20,10 +20,10 @@ FontFault CheckFontBlockSize(std::uint64_t blockSize);
 
 struct FontFileView {
     FontFault fault = FontFault::kNone;
-    FontRecord record;                   // the header as read (when there is one); glyphData stays null
-    std::uint64_t blockSize = 0;         // W * H * N, unwrapped
-    std::span<const std::uint8_t> block; // the glyph block, when the fault is none
-    std::size_t trailing = 0;            // bytes after the block (another font, say)
+    FontRecord record;                    // the header as read (when there is one); glyphData stays null
+    std::uint64_t blockSize = 0;          // W * H * N, unwrapped
+    std::span<const std::uint8_t> block;  // the glyph block, when the fault is none
+    std::size_t trailing = 0;             // bytes after the block (another font, say)
 };
 
 // A font file at the start of the bytes: header, then the glyph block.

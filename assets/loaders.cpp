@@ -37,7 +37,8 @@ FontRecord& RecordOf(FontRecord* record, const char* operation) {
 }
 
 // Without a destination a raw block has nowhere to go, unless nothing is read.
-void RequireDestination(const std::uint8_t* destination, std::int16_t width, std::int16_t height, const char* operation) {
+void RequireDestination(const std::uint8_t* destination, std::int16_t width, std::int16_t height,
+                        const char* operation) {
     if (destination == nullptr && width > 0 && height > 0) Refuse(operation, "no destination");
 }
 

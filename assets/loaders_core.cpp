@@ -24,7 +24,7 @@ GfxFatalStop DecompressFailed(std::string reason) { return Stop({std::move(reaso
 
 GfxFatalStop BlockTooLarge(const char* path, std::uint64_t size) {
     return Stop({AssetFormat("\n The font in %s has %llu bytes of glyphs, more than the 65535 a block holds", path,
-                        static_cast<unsigned long long>(size)),
+                             static_cast<unsigned long long>(size)),
                  "\n Exiting program..."});
 }
 
@@ -33,7 +33,8 @@ GfxFatalStop BlockTooLarge(const char* path, std::uint64_t size) {
 std::vector<std::string> GfxReadErrorLines(const char* path, const void* address) {
     const GfxFarAddress far = GfxFarAddressWords(address);
     return {AssetFormat("\n File I/O error at %04X:%04X", unsigned{far.segment}, unsigned{far.offset}),
-            AssetFormat("\n An error occured while reading %s. Please report to Marvok", path), "\n Exiting program..."};
+            AssetFormat("\n An error occured while reading %s. Please report to Marvok", path),
+            "\n Exiting program..."};
 }
 
 std::optional<GfxFatalStop> GfxLoadRawCore(std::int16_t width, std::int16_t height, const char* path,
@@ -46,8 +47,8 @@ std::optional<GfxFatalStop> GfxLoadRawCore(std::int16_t width, std::int16_t heig
     const RawSize raw = CheckRawSize(width, height);
     if (raw.readsNothing) return std::nullopt;
     if (raw.tooLarge) {
-        return Stop({AssetFormat("\n A raw block of %d x %d bytes from %s is more than the 65535 a block holds", int{width},
-                            int{height}, path),
+        return Stop({AssetFormat("\n A raw block of %d x %d bytes from %s is more than the 65535 a block holds",
+                                 int{width}, int{height}, path),
                      "\n Exiting program..."});
     }
     // Rows follow one another, so the block is one read.
@@ -101,7 +102,8 @@ std::optional<GfxFatalStop> GfxLoadPackedFontCore(const char* path, FontRecord& 
     }
     GfxFarBlock unpacked(PcFarAlloc(header.unpackedSize));
     if (!unpacked) return Stop({AssetFormat("\nOut of memory assigning temporary buffer for %s", path)});
-    if (!session.stream.SeekTo(start)) return DecompressFailed(PackedMessage(SeekProblem(seek.offset, seek.origin), path));
+    if (!session.stream.SeekTo(start))
+        return DecompressFailed(PackedMessage(SeekProblem(seek.offset, seek.origin), path));
     // The unpacker reads the header afresh, and the twin of the call that
     // takes the buffer's size refuses a file that does not fit it.
     session.output = unpacked.get();
@@ -122,8 +124,8 @@ std::optional<GfxFatalStop> GfxLoadPackedFontCore(const char* path, FontRecord& 
     const std::uint32_t size = GfxFontBlockSize(font);
     if (size == 0) return OutOfMemoryLoading(path);
     if (header.unpackedSize - FONT_RECORD_SIZE < size) {
-        return DecompressFailed(AssetFormat("Unpacked data of %s holds %lu bytes, fewer than the %lu of its font\n", path,
-                                       have, static_cast<unsigned long>(FONT_RECORD_SIZE + size)));
+        return DecompressFailed(AssetFormat("Unpacked data of %s holds %lu bytes, fewer than the %lu of its font\n",
+                                            path, have, static_cast<unsigned long>(FONT_RECORD_SIZE + size)));
     }
     GfxFarBlock block(PcFarAlloc(size));
     if (!block) return OutOfMemoryLoading(path);

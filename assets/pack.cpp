@@ -29,7 +29,8 @@ std::string DosPart(std::string_view text, std::size_t length) {
 }  // namespace
 
 std::optional<std::array<std::uint8_t, PACKED_NAME_SIZE>> PackedSourceName(std::string_view fileName) {
-    if (const auto slash = fileName.find_last_of('/'); slash != std::string_view::npos) fileName.remove_prefix(slash + 1);
+    if (const auto slash = fileName.find_last_of('/'); slash != std::string_view::npos)
+        fileName.remove_prefix(slash + 1);
     while (!fileName.empty() && fileName.front() == '.') fileName.remove_prefix(1);
     const auto dot = fileName.find_last_of('.');
     const std::string base = DosPart(fileName.substr(0, dot), 8);
@@ -58,7 +59,8 @@ std::string PackedSourceNameText(std::span<const std::uint8_t, PACKED_NAME_SIZE>
     return {name.begin(), std::find(name.begin(), name.end(), std::uint8_t{0})};
 }
 
-PackOutcome PackBytes(std::span<const std::uint8_t> data, const std::array<std::uint8_t, PACKED_NAME_SIZE>& sourceName) {
+PackOutcome PackBytes(std::span<const std::uint8_t> data,
+                      const std::array<std::uint8_t, PACKED_NAME_SIZE>& sourceName) {
     PackOutcome outcome;
     if (data.empty() || data.size() > PACKED_MAX_UNPACKED_SIZE) {
         outcome.error = "a packed file holds 1 to 65535 bytes; this is " + std::to_string(data.size());

@@ -26,10 +26,14 @@ std::string PackedMessage(const PackedProblem& problem, std::string_view path) {
         case PackedFault::kSizeOutOfRange:
             return AssetFormat("Original byte count %lu in %s is outside 1 to 65535\n", a, p);
         case PackedFault::kChildOutOfRange:
-            if (c == 0) return AssetFormat("Decode table entry %lu in %s points to entry %lu, but the table holds only its root\n", a, p, b);
-            return AssetFormat("Decode table entry %lu in %s points to entry %lu, outside entries 1 to %lu\n", a, p, b, c);
+            if (c == 0)
+                return AssetFormat(
+                    "Decode table entry %lu in %s points to entry %lu, but the table holds only its root\n", a, p, b);
+            return AssetFormat("Decode table entry %lu in %s points to entry %lu, outside entries 1 to %lu\n", a, p, b,
+                               c);
         case PackedFault::kCycle:
-            return AssetFormat("Decode table in %s loops: a walk from entry %lu comes back to it and never reaches a leaf\n", p, a);
+            return AssetFormat(
+                "Decode table in %s loops: a walk from entry %lu comes back to it and never reaches a leaf\n", p, a);
         case PackedFault::kStreamEnded:
             return AssetFormat("Bit stream in %s ends after %lu of its %lu bytes\n", p, a, b);
         case PackedFault::kOutputTooSmall:
@@ -64,7 +68,8 @@ PackedProblem CheckElementCount(std::uint16_t elementCount) {
 }
 
 PackedProblem CheckUnpackedSize(std::uint32_t unpackedSize) {
-    if (unpackedSize == 0 || unpackedSize > PACKED_MAX_UNPACKED_SIZE) return {PackedFault::kSizeOutOfRange, unpackedSize};
+    if (unpackedSize == 0 || unpackedSize > PACKED_MAX_UNPACKED_SIZE)
+        return {PackedFault::kSizeOutOfRange, unpackedSize};
     return {};
 }
 

@@ -38,8 +38,8 @@ PackedProblem ReadPackedHeaderFrom(UnpackSession& session) {
     session.header = PackedHeaderFromBytes(std::span<const std::uint8_t, PACKED_HEADER_SIZE>(bytes));
     if (const auto problem = CheckUnpackedSize(session.header.unpackedSize); !problem.Ok()) return fail(problem);
     if (session.header.unpackedSize > session.capacity) {
-        return fail({PackedFault::kOutputTooSmall, session.header.unpackedSize,
-                     static_cast<std::uint32_t>(session.capacity)});
+        return fail(
+            {PackedFault::kOutputTooSmall, session.header.unpackedSize, static_cast<std::uint32_t>(session.capacity)});
     }
 
     const std::size_t entries = std::size_t{session.header.elementCount} + 1;

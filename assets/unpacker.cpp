@@ -51,7 +51,7 @@ std::uint16_t GfxUnpackFile(const char* path, std::uint8_t* output, std::int32_t
     return Unpack("GfxUnpackFile", path, output, PACKED_MAX_UNPACKED_SIZE, offset, origin);
 }
 
-std::uint16_t GfxUnpackFileSized(const char* path, std::uint8_t* output, std::size_t outputSize,
-                                 std::int32_t offset, std::int16_t origin) {
+std::uint16_t GfxUnpackFileSized(const char* path, std::uint8_t* output, std::size_t outputSize, std::int32_t offset,
+                                 std::int16_t origin) {
     return Unpack("GfxUnpackFileSized", path, output, outputSize, offset, origin);
 }

@@ -15,8 +15,8 @@ std::uint16_t GfxUnpackFile(const char* path, std::uint8_t* output, std::int32_t
 
 // The same into a buffer of outputSize bytes: a file whose unpackedSize is
 // more than that is refused with a message and 1, and nothing is written.
-std::uint16_t GfxUnpackFileSized(const char* path, std::uint8_t* output, std::size_t outputSize,
-                                 std::int32_t offset, std::int16_t origin);
+std::uint16_t GfxUnpackFileSized(const char* path, std::uint8_t* output, std::size_t outputSize, std::int32_t offset,
+                                 std::int16_t origin);
 
 // The steps of GfxUnpackFile, called only by it, in this order. Each gives
 // 0, or 1 after printing its message; after a 1 no stream is left open.

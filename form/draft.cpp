@@ -42,7 +42,7 @@ struct SignalDraft {
     std::array<char, kNameMax> earlier{};    // a name of ours the draft leaves; empty: none
     std::array<std::uint8_t, FORM_FILE_MAX_SIZE> bytes{};
     std::size_t size = 0;
-    bool onDisk = false;  // the draft file already holds these bytes
+    bool onDisk = false;              // the draft file already holds these bytes
     std::array<char, 200> message{};  // said when the draft is there
     std::size_t messageSize = 0;
     std::array<char, 200> failure{};  // said when it could not be written
@@ -50,14 +50,14 @@ struct SignalDraft {
 };
 // Two, so that one is written while a signal may read the other.
 std::array<SignalDraft, 2> signalDrafts;
-std::atomic<int> publishedDraft{-1};  // the one a signal writes; -1: nothing to keep
+std::atomic<int> publishedDraft{-1};     // the one a signal writes; -1: nothing to keep
 std::atomic<bool> signalWriting{false};  // set by the handler: the buffers stay as they are
 std::atomic<int> draftFolder{-1};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-UniqueFd folder;     // the directory the form saves in
-UniqueFd draftLock;  // our draft file, held so that a start beside us leaves it alone
-std::string draftName;  // the draft file of ours on the disk; empty: none
+UniqueFd folder;                        // the directory the form saves in
+UniqueFd draftLock;                     // our draft file, held so that a start beside us leaves it alone
+std::string draftName;                  // the draft file of ours on the disk; empty: none
 std::vector<std::uint8_t> draftOnDisk;  // what it holds
 
 bool CopyName(std::array<char, kNameMax>& into, const std::string& name) {
@@ -116,7 +116,8 @@ void Publish(const std::vector<std::uint8_t>& bytes, const std::string& name, co
         std::copy_n(text.begin(), size, into.begin());
     };
     put(program + ": nothing saved; answers kept for the next start in " + name + "\n", next.message, next.messageSize);
-    put(program + ": nothing saved, and the answers could not be kept in " + name + "\n", next.failure, next.failureSize);
+    put(program + ": nothing saved, and the answers could not be kept in " + name + "\n", next.failure,
+        next.failureSize);
     publishedDraft.store(current == 0 ? 1 : 0);
 }
 
@@ -306,7 +307,8 @@ std::vector<KeptForm> FindKeptForms() {
             RemoveKept(name);
             continue;
         }
-        found.push_back({draft ? KeptKind::kDraft : KeptKind::kCutOffSave, name, std::move(fd), info.st_mtim, parsed.answers});
+        found.push_back(
+            {draft ? KeptKind::kDraft : KeptKind::kCutOffSave, name, std::move(fd), info.st_mtim, parsed.answers});
     }
     std::sort(found.begin(), found.end(), [](const KeptForm& a, const KeptForm& b) {
         if (a.modified.tv_sec != b.modified.tv_sec) return a.modified.tv_sec > b.modified.tv_sec;

@@ -13,9 +13,11 @@ inline constexpr char phoneCharSet[] = "0123456789/*-+.";
 // In the order of an AZERTY keyboard: unshifted rows, shifted rows, then
 // three AltGr characters. The bytes above 127 are code page 850 letters
 // and signs (é à ç è ù £ µ § ° ³ ²).
+// clang-format off
 inline constexpr char generalCharSet[] =
     " azertyuiop$qsdfghjklm" "\x97" "\xE6" "<wxcvbn,;:=" "\xFD" "&" "\x82" "'(" "\xF5" "\x8A" "!" "\x87" "\x85"
     ")-" "\xFC" "1234567890" "\xF8" "_AZERTYUIOP*" "\x9C" "%MLKJHGFDSQ>WXCVBN?./+|@#";
+// clang-format on
 static_assert(sizeof(generalCharSet) - 1 == 97);
 
 struct FieldDef {

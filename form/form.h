@@ -2,13 +2,13 @@
 // the form library, so that tests and the reader can use it.
 #pragma once
 
+#include <sys/types.h>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "form/fields.h"
@@ -61,7 +61,7 @@ void SaveForm();
 // characters other than blanks and ".frm", with a character that a shell or
 // another system would trip on made '_'.
 std::string FormFileNameFor(std::string_view alias);
-const char* FormFileName();  // the name BuildFileName made, UTF-8
+const char* FormFileName();          // the name BuildFileName made, UTF-8
 std::string FormFileNameOnScreen();  // the same name in the display's code page
 // Makes the form file ready for SaveForm while the applicant is still on the
 // form: 0, or the errno that stops it from being created. Needs an alias.

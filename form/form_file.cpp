@@ -79,7 +79,8 @@ FormFileResult ParseFormFile(std::span<const std::uint8_t> bytes, FormAlias alia
         return Fault(FormFault::kTooLong, "too long: more than 438 bytes, " + std::string(kSizes));
     }
     const auto truncated = [size](std::string_view expectation) {
-        return Fault(FormFault::kTruncated, "truncated: " + std::to_string(size) + " bytes, " + std::string(expectation));
+        return Fault(FormFault::kTruncated,
+                     "truncated: " + std::to_string(size) + " bytes, " + std::string(expectation));
     };
     if (size <= FORM_ALIAS_OFFSET) return truncated(kSizes);
 
@@ -93,9 +94,8 @@ FormFileResult ParseFormFile(std::span<const std::uint8_t> bytes, FormAlias alia
     }
     if (separator == bytes.end()) return truncated(kSizes);
     if (separator == searchEnd) {
-        return Fault(FormFault::kNoSeparator,
-                     "no separator after the alias: no 1A byte within the alias's " + std::to_string(kMaxAlias) +
-                         " bytes");
+        return Fault(FormFault::kNoSeparator, "no separator after the alias: no 1A byte within the alias's " +
+                                                  std::to_string(kMaxAlias) + " bytes");
     }
     const std::size_t aliasSize = static_cast<std::size_t>(separator - aliasBegin);
     const std::size_t separatorAt = FORM_ALIAS_OFFSET + aliasSize;
@@ -103,7 +103,8 @@ FormFileResult ParseFormFile(std::span<const std::uint8_t> bytes, FormAlias alia
     const std::string expectation =
         "a form with a " + std::to_string(aliasSize) + "-byte alias has " + std::to_string(expected);
     if (size < separatorAt + FORM_SEPARATOR.size()) return truncated(expectation);
-    if (!std::equal(FORM_SEPARATOR.begin(), FORM_SEPARATOR.end(), bytes.begin() + static_cast<std::ptrdiff_t>(separatorAt))) {
+    if (!std::equal(FORM_SEPARATOR.begin(), FORM_SEPARATOR.end(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(separatorAt))) {
         char found[16];
         std::snprintf(found, sizeof found, "%02X %02X %02X", bytes[separatorAt], bytes[separatorAt + 1],
                       bytes[separatorAt + 2]);
@@ -139,8 +140,8 @@ FormFileResult ReadFormFile(const std::string& path, FormAlias alias) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return Fault(FormFault::kCannotOpen, ErrnoText("cannot open", errno));
     if (!S_ISREG(info.st_mode)) {
-        return Fault(FormFault::kNotRegular, S_ISDIR(info.st_mode) ? "not a regular file: a directory"
-                                                                   : "not a regular file");
+        return Fault(FormFault::kNotRegular,
+                     S_ISDIR(info.st_mode) ? "not a regular file: a directory" : "not a regular file");
     }
     // O_NONBLOCK: should the path have been swapped for a FIFO since the
     // look, the open must not wait for a writer.

@@ -14,12 +14,14 @@
 
 // Stable machine names of the sixteen answers, in field order, for the
 // reader's JSON keys.
+// clang-format off
 inline constexpr std::array<std::string_view, FIELD_COUNT> FORM_ANSWER_KEYS = {
     "alias",          "real_name",        "age",          "sound_card",
     "favourite_player", "favourite_tracker", "module_format", "modules_made",
     "modules_per_month", "groups",         "bbs",          "voice_number",
     "country",        "where_got_form",   "something_stupid", "something_smart",
 };
+// clang-format on
 
 // Reading stops here: one byte more than the longest form file, enough to
 // tell that a file is too long without reading a huge one whole.
@@ -28,13 +30,13 @@ inline constexpr std::size_t FORM_FILE_READ_LIMIT = FORM_FILE_MAX_SIZE + 1;
 // The first fault found, in the order the checks run.
 enum class FormFault {
     kNone,
-    kCannotOpen,      // missing, unreadable, or the open failed
-    kNotRegular,      // a directory, FIFO, device or socket
+    kCannotOpen,  // missing, unreadable, or the open failed
+    kNotRegular,  // a directory, FIFO, device or socket
     kReadError,
     kEmpty,
-    kNoHeader,        // the header text is not there
-    kTruncated,       // ends before the separator or the record is complete
-    kTooLong,         // longer than the longest form file
+    kNoHeader,   // the header text is not there
+    kTruncated,  // ends before the separator or the record is complete
+    kTooLong,    // longer than the longest form file
     kEmptyAlias,
     kNoSeparator,     // no 1A within the longest alias
     kWrongSeparator,  // 1A not followed by 1A 1B

@@ -102,7 +102,8 @@ bool fullShown = false;
 void HintRefusedCharacter(std::uint8_t character) {
     if (currentField < 1 || currentField > FIELD_COUNT) return;
     fullShown = false;
-    if (refusedInAnswer.find(static_cast<char>(character)) == std::string::npos) refusedInAnswer += static_cast<char>(character);
+    if (refusedInAnswer.find(static_cast<char>(character)) == std::string::npos)
+        refusedInAnswer += static_cast<char>(character);
     ShowHint(FieldHint(FIELD_TABLE[static_cast<std::size_t>(currentField - 1)], character));
 }
 
@@ -196,7 +197,8 @@ bool ReplaceAgreed(const std::string& otherAlias) {
     const std::string head = name + " holds the form of ";
     const std::string tail = ". Replace it? [y/N]";
     std::string alias = otherAlias;
-    const auto room = static_cast<std::size_t>(KQ_COLUMNS) - std::min<std::size_t>(KQ_COLUMNS, head.size() + tail.size());
+    const auto room =
+        static_cast<std::size_t>(KQ_COLUMNS) - std::min<std::size_t>(KQ_COLUMNS, head.size() + tail.size());
     if (alias.size() > room) alias = alias.substr(0, room >= 3 ? room - 3 : 0) + "...";
     if (refusalShown || hintShown || redrawNeeded) RedrawForm();
     std::string line = head + alias + tail;
@@ -338,9 +340,7 @@ void HandleKey() {
         key = ReadKey();
     }
     switch (key) {
-        case kKeyEscape:
-            QuitPrompt();
-            break;
+        case kKeyEscape: QuitPrompt(); break;
         case kKeyUp:
             currentField = static_cast<std::int16_t>(currentField <= 1 ? FIELD_COUNT : currentField - 1);
             redrawNeeded = 1;
@@ -349,9 +349,7 @@ void HandleKey() {
             currentField = static_cast<std::int16_t>(currentField >= FIELD_COUNT ? 1 : currentField + 1);
             redrawNeeded = 1;
             break;
-        case kKeyEnter:
-            EditCurrentField();
-            break;
+        case kKeyEnter: EditCurrentField(); break;
         case kKeyTab:
             currentField = static_cast<std::int16_t>(currentField >= FIELD_COUNT ? 1 : currentField + 1);
             redrawNeeded = 1;
@@ -361,9 +359,7 @@ void HandleKey() {
             redrawNeeded = 1;
             break;
         case 's':
-        case 'S':
-            SaveKey();
-            break;
+        case 'S': SaveKey(); break;
         default:
             if (FormKeyIsPrintable(key)) UntakenKey();
             break;
@@ -444,8 +440,8 @@ void EndAnswer(const FieldDef& field, std::uint16_t endKey) {
             which += " and another";
         }
         const bool several = known > 1 || (known == 1 && refusedInAnswer.size() > 1);
-        std::string line = " " + which + (several ? " were" : " was") + " not taken:" +
-                           FieldHint(field, static_cast<std::uint8_t>(refusedInAnswer[0]));
+        std::string line = " " + which + (several ? " were" : " was") +
+                           " not taken:" + FieldHint(field, static_cast<std::uint8_t>(refusedInAnswer[0]));
         if (line.size() > static_cast<std::size_t>(KQ_COLUMNS)) line.resize(static_cast<std::size_t>(KQ_COLUMNS));
         lineAfterRedraw = line;
     }

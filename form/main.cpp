@@ -74,7 +74,9 @@ int MissingCodePage() {
 }
 
 int Operand(std::string_view operand) {
-    std::fprintf(stderr, "%s: '%.*s': the form takes no arguments; the alias is typed on the form\nTry '%s --help' for more information.\n",
+    std::fprintf(stderr,
+                 "%s: '%.*s': the form takes no arguments; the alias is typed on the form\nTry '%s --help' for more "
+                 "information.\n",
                  kProgram, static_cast<int>(operand.size()), operand.data(), kProgram);
     return 2;
 }

@@ -39,10 +39,9 @@ std::size_t Utf8SequenceLength(std::string_view bytes) {
     return length;
 }
 
-
 constexpr std::array<std::string_view, FIELD_COUNT + 1> kHeadings = {
-    "Alias",   "Real name", "Age",    "Sound card", "Player", "Tracker",     "Format", "Made", "Per month",
-    "Groups",  "BBS",       "Voice",  "Country",    "Got it from", "Stupid", "Smart", "File",
+    "Alias",  "Real name", "Age",   "Sound card", "Player",      "Tracker", "Format", "Made", "Per month",
+    "Groups", "BBS",       "Voice", "Country",    "Got it from", "Stupid",  "Smart",  "File",
 };
 
 // The longest answer a field takes, and a file name's room in a table laid
@@ -137,9 +136,8 @@ std::size_t CharacterWidth(char32_t c) {
     if ((c >= 0x300 && c <= 0x36F) || c == 0x200B) return 0;
     const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
                       (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-                      (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
-                      (c >= 0x1F300 && c <= 0x1F64F) || (c >= 0x1F900 && c <= 0x1F9FF) ||
-                      (c >= 0x20000 && c <= 0x3FFFD);
+                      (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+                      (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
     return wide ? 2 : 1;
 }
 
@@ -183,7 +181,6 @@ std::string DisplayName(std::string_view bytes) {
     }
     return name;
 }
-
 
 ReaderColumns AllColumns() {
     ReaderColumns columns = {FILE_COLUMN};
@@ -319,7 +316,8 @@ std::string CsvRow(const ReaderForm& form, const ReaderColumns& columns, CsvCell
     std::string out;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) out += ',';
-        out += columns[i] == FILE_COLUMN ? CsvField(ValidUtf8(form.file), cells) : CsvField(form.answers[columns[i]], cells);
+        out += columns[i] == FILE_COLUMN ? CsvField(ValidUtf8(form.file), cells)
+                                         : CsvField(form.answers[columns[i]], cells);
     }
     return out + "\r\n";
 }
@@ -464,8 +462,8 @@ std::vector<std::string> DuplicateFinder::Add(const ReaderForm& form) {
         lines.push_back(name + ": the same alias as " + DisplayName(*sameAlias) + " (" + Tidy(form.answers[0]) + ")");
     }
     if (sameRealName) {
-        lines.push_back(name + ": the same real name as " + DisplayName(*sameRealName) + " (" +
-                        Tidy(form.answers[1]) + ")");
+        lines.push_back(name + ": the same real name as " + DisplayName(*sameRealName) + " (" + Tidy(form.answers[1]) +
+                        ")");
     }
     return lines;
 }

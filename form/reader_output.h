@@ -124,7 +124,7 @@ private:
         bool numbers = false;
         std::map<std::string, Tally> tallies;  // by key
         std::size_t answered = 0, notNumbers = 0;
-        std::string lowest, highest;           // whole numbers without leading zeros
+        std::string lowest, highest;  // whole numbers without leading zeros
     };
     std::vector<Column> columns_;
     std::size_t forms_ = 0;

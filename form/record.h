@@ -50,6 +50,7 @@ static_assert(FORM_HEADER[FORM_HEADER_TEXT_SIZE] == 0x1B);
 inline constexpr std::array<std::uint8_t, 3> FORM_SEPARATOR = {0x1A, 0x1A, 0x1B};
 
 inline constexpr std::size_t FORM_ALIAS_OFFSET = FORM_HEADER_TEXT_SIZE;
-inline constexpr std::size_t FORM_FILE_MIN_SIZE = FORM_HEADER_TEXT_SIZE + 1 + FORM_SEPARATOR.size() + ANSWER_RECORD_SIZE;  // 408
-inline constexpr std::size_t FORM_FILE_MAX_SIZE = FORM_FILE_MIN_SIZE + 30;                                                   // 438
+inline constexpr std::size_t FORM_FILE_MIN_SIZE =
+    FORM_HEADER_TEXT_SIZE + 1 + FORM_SEPARATOR.size() + ANSWER_RECORD_SIZE;  // 408
+inline constexpr std::size_t FORM_FILE_MAX_SIZE = FORM_FILE_MIN_SIZE + 30;   // 438
 static_assert(FORM_FILE_MIN_SIZE == 408);

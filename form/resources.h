@@ -42,12 +42,10 @@ struct GlyphByte {
 };
 // The glyphs that code pages 437 and 850 draw alike, besides ASCII.
 inline constexpr std::array<GlyphByte, 29> SHARED_GLYPHS = {{
-    {U'═', 0xCD}, {U'║', 0xBA}, {U'╔', 0xC9}, {U'╗', 0xBB}, {U'╚', 0xC8}, {U'╝', 0xBC},
-    {U'╠', 0xCC}, {U'╣', 0xB9}, {U'╦', 0xCB}, {U'╩', 0xCA}, {U'╬', 0xCE},
-    {U'─', 0xC4}, {U'│', 0xB3}, {U'┌', 0xDA}, {U'┐', 0xBF}, {U'└', 0xC0}, {U'┘', 0xD9},
-    {U'├', 0xC3}, {U'┤', 0xB4}, {U'┬', 0xC2}, {U'┴', 0xC1}, {U'┼', 0xC5},
-    {U'░', 0xB0}, {U'▒', 0xB1}, {U'▓', 0xB2}, {U'█', 0xDB}, {U'▄', 0xDC}, {U'▀', 0xDF},
-    {U'·', 0xFA},
+    {U'═', 0xCD}, {U'║', 0xBA}, {U'╔', 0xC9}, {U'╗', 0xBB}, {U'╚', 0xC8}, {U'╝', 0xBC}, {U'╠', 0xCC}, {U'╣', 0xB9},
+    {U'╦', 0xCB}, {U'╩', 0xCA}, {U'╬', 0xCE}, {U'─', 0xC4}, {U'│', 0xB3}, {U'┌', 0xDA}, {U'┐', 0xBF}, {U'└', 0xC0},
+    {U'┘', 0xD9}, {U'├', 0xC3}, {U'┤', 0xB4}, {U'┬', 0xC2}, {U'┴', 0xC1}, {U'┼', 0xC5}, {U'░', 0xB0}, {U'▒', 0xB1},
+    {U'▓', 0xB2}, {U'█', 0xDB}, {U'▄', 0xDC}, {U'▀', 0xDF}, {U'·', 0xFA},
 }};
 
 constexpr std::uint8_t ByteOfGlyph(char32_t glyph) {
@@ -91,9 +89,11 @@ constexpr FormBackground PlainFormBackground() {
         const auto cell = [&](int column, int row) { return static_cast<std::size_t>(row * 160 + column * 2); };
         for (int i = 0; i < field.maxLength; ++i) {
             const auto at = cell(field.valueColumn + i, field.valueRow);
-            if (cells[at] != VALUE_AREA_CHAR || cells[at + 1] != VALUE_AREA_ATTRIBUTE) throw "a value area is too short";
+            if (cells[at] != VALUE_AREA_CHAR || cells[at + 1] != VALUE_AREA_ATTRIBUTE)
+                throw "a value area is too short";
         }
-        if (cells[cell(field.valueColumn + field.maxLength, field.valueRow)] == VALUE_AREA_CHAR) throw "a value area is too long";
+        if (cells[cell(field.valueColumn + field.maxLength, field.valueRow)] == VALUE_AREA_CHAR)
+            throw "a value area is too long";
         for (int i = 0; field.label[i] != '\0'; ++i) {
             if (cells[cell(field.labelColumn + i, field.labelRow)] != ' ') throw "the picture runs under a label";
         }

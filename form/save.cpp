@@ -14,8 +14,8 @@
 
 #include "form/form.h"
 #include "form/form_file.h"
-#include "platform/unique_fd.h"
 #include "platform/pc.h"
+#include "platform/unique_fd.h"
 
 AnswerRecord answerRecord{};
 std::array<char, FORM_FILE_NAME_SIZE> formFileName{};
@@ -190,7 +190,7 @@ private:
     UniqueFd fd_;
     UniqueFd lock_;  // the temporary file's lock, held until it is renamed or removed
     std::string path_;
-    std::string temporaryPath_;  // empty when the earlier form is written in place
+    std::string temporaryPath_;          // empty when the earlier form is written in place
     std::vector<std::uint8_t> written_;  // what WriteAhead put on the disk
 };
 
@@ -294,7 +294,8 @@ std::vector<std::uint8_t> CurrentFormBytes() {
     AnswerRecord record{};
     for (int number = 1; number <= FIELD_COUNT; ++number) {
         const auto value = ValueOf(number);
-        std::copy(value.begin(), value.end(), record.begin() + RECORD_SLOTS[static_cast<std::size_t>(number - 1)].offset);
+        std::copy(value.begin(), value.end(),
+                  record.begin() + RECORD_SLOTS[static_cast<std::size_t>(number - 1)].offset);
     }
     return FormBytesOf(ValueOf(1), record);
 }

@@ -14,7 +14,9 @@ inline constexpr std::uint64_t FORM_TYPING_PAUSE_MS = 1000;
 inline constexpr std::uint64_t FORM_TYPING_FOLLOW_MS = 300;
 
 // A key code (a byte, or a scan code times 256) that puts a character in text.
-constexpr bool FormKeyIsPrintable(std::uint16_t key) { return (key >= 0x20 && key <= 0x7E) || (key >= 0x80 && key <= 0xFF); }
+constexpr bool FormKeyIsPrintable(std::uint16_t key) {
+    return (key >= 0x20 && key <= 0x7E) || (key >= 0x80 && key <= 0xFF);
+}
 
 struct FormKeyAt {
     std::uint16_t key;

@@ -95,7 +95,8 @@ bool OnPicture(int x, int y) { return x >= 0 && x < GFX_WIDTH && y >= 0 && y < G
 // The image copies: the checks, the one wait of a Synced form before the
 // first row, then the rows.
 template <RowOperation Row>
-[[gnu::always_inline]] inline void PutImage(const char* operation, bool synced, int x, int y, int w, int h, const std::uint8_t* image) {
+[[gnu::always_inline]] inline void PutImage(const char* operation, bool synced, int x, int y, int w, int h,
+                                            const std::uint8_t* image) {
     auto* buffer = DrawingBuffer(operation);
     Required(image, operation, "no image");
     if (synced) GfxWaitRetrace();

@@ -113,8 +113,7 @@ void GfxPutImageSynced(std::int16_t x, std::int16_t y, std::int16_t w, std::int1
 
 // As GfxPutImage, but image bytes of 0 leave the destination as it was.
 void GfxPutImageMasked(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, const std::uint8_t* image);
-void GfxPutImageMaskedSynced(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
-                             const std::uint8_t* image);
+void GfxPutImageMaskedSynced(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, const std::uint8_t* image);
 
 // The 4-byte form of GfxPutImage. Made for widths that are a multiple of 4;
 // another width is copied in full (rows of w bytes, every column), rather

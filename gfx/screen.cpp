@@ -69,7 +69,9 @@ void GfxEnterGraphics() {
         case kDisplayMonochrome: {
             std::printf("%s", "\nOoops...");
             std::printf("%s", "\nSorry dude, to run this, ya need a COLOUR VGA card.");
-            std::printf("%s", "\nWould you like to try it anyway? \nYour system might crash as you continue execution ... [y-N] :");
+            std::printf(
+                "%s",
+                "\nWould you like to try it anyway? \nYour system might crash as you continue execution ... [y-N] :");
             std::fflush(stdout);  // the question shows before the key is read
             const auto key = PcReadKey();
             if (key != 'Y' && key != 'y') PcExit(0);

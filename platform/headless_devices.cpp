@@ -24,7 +24,8 @@ HeadlessParts MakeParts() {
     auto clock = std::make_unique<VirtualClock>();
     auto speaker = std::make_unique<RecordingSpeaker>(*clock);
     auto picture = std::make_unique<PictureRecord>();
-    clock->Observe([record = picture.get()](std::uint64_t before, std::uint64_t after) { record->ClockMoved(before, after); });
+    clock->Observe(
+        [record = picture.get()](std::uint64_t before, std::uint64_t after) { record->ClockMoved(before, after); });
     made.twin->clock = clock.get();
     made.twin->speaker = speaker.get();
     made.twin->picture = picture.get();

@@ -185,7 +185,8 @@ bool Keyboard::AllEnded() const {
 void Keyboard::WhenEnded() {
     if (options_.whenEnded) options_.whenEnded();
     // Nothing can come and nobody said what to do: waiting would be forever.
-    FatalStop(1, std::string(program_invocation_short_name) + ": No key can come any more: the keyboard has no source left");
+    FatalStop(
+        1, std::string(program_invocation_short_name) + ": No key can come any more: the keyboard has no source left");
 }
 
 }  // namespace pc_detail

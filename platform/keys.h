@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+// The keys and their table in rows, as the keyboard groups them.
+// clang-format off
 enum class PcKey : std::uint8_t {
     kEscape, kEnter, kBackspace, kTab, kShiftTab,
     kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
@@ -84,6 +86,7 @@ inline constexpr std::array<PcKeyInfo, 134> PC_KEY_TABLE = {{
     {PcKey::kAltBackquote, 0, 0x29}, {PcKey::kAltBackslash, 0, 0x2B}, {PcKey::kAltComma, 0, 0x33},
     {PcKey::kAltPeriod, 0, 0x34},  {PcKey::kAltSlash, 0, 0x35},
 }};
+// clang-format on
 
 constexpr const PcKeyInfo& PcKeyInfoOf(PcKey key) {
     const auto& info = PC_KEY_TABLE[static_cast<std::size_t>(key)];
@@ -116,9 +119,11 @@ constexpr std::uint16_t PcKeyCodeOf(PcKey key) {
 // Alt with a letter (either case) or a digit.
 constexpr std::optional<PcKey> PcAltKeyOf(char32_t character) {
     if (character >= 'a' && character <= 'z') character -= 'a' - 'A';
-    if (character >= 'A' && character <= 'Z') return static_cast<PcKey>(static_cast<int>(PcKey::kAltA) + (character - 'A'));
+    if (character >= 'A' && character <= 'Z')
+        return static_cast<PcKey>(static_cast<int>(PcKey::kAltA) + (character - 'A'));
     if (character == '0') return PcKey::kAlt0;
-    if (character >= '1' && character <= '9') return static_cast<PcKey>(static_cast<int>(PcKey::kAlt1) + (character - '1'));
+    if (character >= '1' && character <= '9')
+        return static_cast<PcKey>(static_cast<int>(PcKey::kAlt1) + (character - '1'));
     return std::nullopt;
 }
 

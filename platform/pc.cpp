@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -76,7 +76,6 @@ Publishing& Published() {
     static Publishing publishing;
     return publishing;
 }
-
 
 // Standard output while the platform holds a terminal's screen: as DOS
 // wrote it, onto the text screen, at the cursor. Written into a memory
@@ -263,7 +262,8 @@ void PublishMonitor(Publication when) {
     // passed since the last hand-over: a program that waits for each retrace
     // hands over whole pictures at its waits, never one half drawn after
     // them, and one that never waits still shows its picture every few frames.
-    if (when == Publication::kAtMostOncePerFrame && published.publishedAtNs && now - *published.publishedAtNs < kThrottleNs) {
+    if (when == Publication::kAtMostOncePerFrame && published.publishedAtNs &&
+        now - *published.publishedAtNs < kThrottleNs) {
         return;
     }
     published.publishedAtNs = now;
@@ -349,8 +349,8 @@ using pc_detail::Sync;
 std::uint8_t* PcTextMemory(std::uint16_t segment) {
     auto& s = State();
     const auto display = (s.equipmentWord >> 4) & 3;
-    const bool present = (display == 2 && segment == PC_TEXT_SEGMENT_COLOR) ||
-                         (display == 3 && segment == PC_TEXT_SEGMENT_MONO);
+    const bool present =
+        (display == 2 && segment == PC_TEXT_SEGMENT_COLOR) || (display == 3 && segment == PC_TEXT_SEGMENT_MONO);
     if (!present) return nullptr;
     pc_detail::TakeScreen();
     return s.text.data();
@@ -397,7 +397,8 @@ void PcClearScreen() {
 void PcMoveCursor(int x, int y) {
     auto& s = State();
     // The console clamps to the screen rather than wrapping.
-    s.consoleCursor = {static_cast<std::uint8_t>(std::clamp(x, 1, 80)), static_cast<std::uint8_t>(std::clamp(y, 1, 25))};
+    s.consoleCursor = {static_cast<std::uint8_t>(std::clamp(x, 1, 80)),
+                       static_cast<std::uint8_t>(std::clamp(y, 1, 25))};
     s.cursorColumn = static_cast<std::uint8_t>(s.consoleCursor.column - 1);
     s.cursorRow = static_cast<std::uint8_t>(s.consoleCursor.row - 1);
     Sync();

@@ -147,4 +147,3 @@ std::uint8_t PcBiosVideoMode();
 // Ports the emulated PC lacks ignore writes and read as FFh.
 void PcOutPort(std::uint16_t port, std::uint8_t value);
 std::uint8_t PcInPort(std::uint16_t port);
-

@@ -42,7 +42,7 @@ struct PcExitRequested {
 std::span<const std::uint8_t> PcHeadlessTextMemory();
 PcCursorPos PcHeadlessCursorPos();
 PcCursorPos PcHeadlessConsoleCursor();  // last PcMoveCursor, 1-based
-bool PcHeadlessDisplayTaken();           // taken over and not given back
+bool PcHeadlessDisplayTaken();          // taken over and not given back
 
 void PcHeadlessSetEquipmentWord(std::uint16_t word);
 void PcHeadlessSetFarFreeBytes(std::uint32_t bytes);
@@ -64,8 +64,8 @@ std::uint64_t PcHeadlessClockNs();
 // clock on to it, so a 64-step fade takes 64 frames and no real time.
 
 std::span<const std::uint8_t, PC_PICTURE_SIZE> PcHeadlessPicture();  // video memory as mode 19 shows it
-std::array<std::uint8_t, PC_DAC_SIZE> PcHeadlessDac();                // the DAC now
-bool PcHeadlessPictureShown();                                        // in mode 19
+std::array<std::uint8_t, PC_DAC_SIZE> PcHeadlessDac();               // the DAC now
+bool PcHeadlessPictureShown();                                       // in mode 19
 // Retraces the clock has passed since the start, and the DAC as it stood at
 // retrace n (counted from 1); nothing for a retrace not yet come.
 std::uint64_t PcHeadlessRetraceCount();
@@ -79,4 +79,3 @@ struct PcBiosVideoCall {
 };
 // The video BIOS calls made since the start, oldest first.
 std::vector<PcBiosVideoCall> PcHeadlessBiosVideoCalls();
-

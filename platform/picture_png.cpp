@@ -24,7 +24,8 @@ void Fail(std::string* error, const std::string& why) {
 
 bool PcWritePicturePng(const std::string& path, std::span<const std::uint8_t> pixels, int width, int height,
                        std::span<const std::uint8_t, PC_DAC_SIZE> dac, std::string* error) {
-    if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    if (width <= 0 || height <= 0 ||
+        pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
         Fail(error, "the picture does not hold width x height pixels");
         return false;
     }

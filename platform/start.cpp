@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc_services.h"
 #include "platform/clock.h"
 #include "platform/headless_devices.h"
+#include "platform/pc_services.h"
 #include "platform/pc_start.h"
 #include "platform/process_end.h"
 #include "platform/speaker_device.h"

@@ -11,9 +11,7 @@ constexpr int kColumns = 80;
 constexpr int kRows = 25;
 constexpr int kTabStop = 8;
 
-std::size_t CellAt(const Teletype::Cursor& cursor) {
-    return (std::size_t{cursor.row} * kColumns + cursor.column) * 2;
-}
+std::size_t CellAt(const Teletype::Cursor& cursor) { return (std::size_t{cursor.row} * kColumns + cursor.column) * 2; }
 
 // The screen one row up; the new foot row blank in the attribute of the
 // cell the cursor was in, as the BIOS scrolled.
@@ -81,15 +79,19 @@ void Teletype::Write(std::span<std::uint8_t, PC_TEXT_MEMORY_SIZE> text, Cursor& 
     while (at < input.size()) {
         const auto byte = static_cast<std::uint8_t>(input[at]);
         switch (byte) {
-            case '\r': cursor.column = 0; ++at; continue;
-            case '\n': NewLine(text, cursor); ++at; continue;
+            case '\r':
+                cursor.column = 0;
+                ++at;
+                continue;
+            case '\n':
+                NewLine(text, cursor);
+                ++at;
+                continue;
             case '\b':
                 if (cursor.column > 0) --cursor.column;
                 ++at;
                 continue;
-            case '\t':
-                do {
-                    Put(text, cursor, ' ');
+            case '\t': do { Put(text, cursor, ' ');
                 } while (cursor.column % kTabStop != 0);
                 ++at;
                 continue;
@@ -125,8 +127,7 @@ void Teletype::Write(std::span<std::uint8_t, PC_TEXT_MEMORY_SIZE> text, Cursor& 
     }
 }
 
-std::string ScreenAsLines(std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> text, PcCodePageId codePage,
-                          bool utf8) {
+std::string ScreenAsLines(std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> text, PcCodePageId codePage, bool utf8) {
     constexpr auto kWidth = static_cast<std::size_t>(kColumns);
     std::string out;
     std::size_t blankRows = 0;

@@ -37,7 +37,6 @@ private:
 // with something on it, each to its last glyph, ended by CR LF; glyphs past
 // ASCII in UTF-8, or '?' where the terminal's encoding is not UTF-8. What a
 // program left on its screen, kept in the terminal at its end.
-std::string ScreenAsLines(std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> text, PcCodePageId codePage,
-                          bool utf8);
+std::string ScreenAsLines(std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> text, PcCodePageId codePage, bool utf8);
 
 }  // namespace pc_detail

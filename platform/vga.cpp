@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-
 namespace pc_detail {
 namespace {
 
@@ -128,19 +127,23 @@ DacColours DefaultDac() {
         colours[entry * 3 + 2] = static_cast<std::uint8_t>(blue);
     };
     // The sixteen colours of the text modes.
+    // clang-format off
     static constexpr std::array<std::array<int, 3>, 16> kSixteen = {{{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
                                                                    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
                                                                    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                                                    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}}};
+    // clang-format on
     for (std::size_t i = 0; i < kSixteen.size(); ++i) set(i, kSixteen[i][0], kSixteen[i][1], kSixteen[i][2]);
     // Sixteen greys.
     static constexpr std::array<int, 16> kGreys = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     for (std::size_t i = 0; i < kGreys.size(); ++i) set(16 + i, kGreys[i], kGreys[i], kGreys[i]);
     // Nine hue wheels of 24 steps (three brightnesses, three saturations each),
     // then eight blacks.
+    // clang-format off
     static constexpr std::array<std::array<int, 5>, 9> kLevels = {{{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
                                                                   {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
                                                                   {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}}};
+    // clang-format on
     std::size_t entry = 32;
     for (const auto& level : kLevels) {
         // Around the wheel: blue to red to green and back, in 24 steps.
@@ -151,6 +154,7 @@ DacColours DefaultDac() {
             const int high = level[4];
             const int low = level[0];
             int red = low, green = low, blue = low;
+            // clang-format off
             switch (sector) {
                 case 0: red = rise; blue = high; break;
                 case 1: red = high; blue = fall; break;
@@ -159,6 +163,7 @@ DacColours DefaultDac() {
                 case 4: green = high; blue = rise; break;
                 default: green = fall; blue = high; break;
             }
+            // clang-format on
             set(entry++, red, green, blue);
         }
     }

@@ -7,7 +7,9 @@ const std::array<std::uint8_t, 9> KQ_FrameChars = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD,
 
 namespace {
 
+// clang-format off
 enum Frame : std::size_t { kTopLeft, kTopRight, kBottomLeft, kBottomRight, kHorizontal, kVertical, kTitleLeft, kTitleRight, kFill };
+// clang-format on
 
 using kq_detail::PrintByte;
 using kq_detail::Wrap16;

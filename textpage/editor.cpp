@@ -146,10 +146,22 @@ private:
             return true;
         }
         switch (scan) {
-            case kHome: untouched_ = false; cursor_ = 0; return true;
-            case kLeft: untouched_ = false; cursor_ = std::max(cursor_ - 1, 0); return true;
-            case kRight: untouched_ = false; cursor_ = std::min(cursor_ + 1, length_); return true;
-            case kEnd: untouched_ = false; cursor_ = length_; return true;
+            case kHome:
+                untouched_ = false;
+                cursor_ = 0;
+                return true;
+            case kLeft:
+                untouched_ = false;
+                cursor_ = std::max(cursor_ - 1, 0);
+                return true;
+            case kRight:
+                untouched_ = false;
+                cursor_ = std::min(cursor_ + 1, length_);
+                return true;
+            case kEnd:
+                untouched_ = false;
+                cursor_ = length_;
+                return true;
             case kInsert:
                 insert_ = !insert_;
                 KQ_SetCursorShape(insert_ ? KQ_InsertCursorShape : KQ_OverwriteCursorShape);

@@ -34,7 +34,7 @@ struct TextPage {
 extern TextPage KQ_Screen;
 extern std::uint8_t* KQ_VideoBase;  // the adapter's text memory; null until found
 extern std::array<std::uint8_t, KQ_PAGE_SIZE> KQ_SavedScreen;
-extern std::uint8_t* KQ_Output;     // where the writer writes
+extern std::uint8_t* KQ_Output;  // where the writer writes
 
 // The library's state as at program start (pages and writer), for tests.
 void KQ_ResetState();

@@ -43,7 +43,8 @@ void KQ_NewLine() {
 }
 
 void KQ_GotoXY(std::int16_t column, std::int16_t row) {
-    if (KQ_CursorFollow) PcSetCursorPos(static_cast<std::uint8_t>(column & 0xFF), static_cast<std::uint8_t>(row & 0xFF));
+    if (KQ_CursorFollow)
+        PcSetCursorPos(static_cast<std::uint8_t>(column & 0xFF), static_cast<std::uint8_t>(row & 0xFF));
     KQ_Column = column;
     KQ_Row = row;
 }

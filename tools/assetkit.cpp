@@ -73,8 +73,8 @@ std::optional<Bytes> ReadFile(const std::string& path, std::size_t limit, std::s
     Bytes bytes(size - offset);
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got = ::pread(file.Get(), bytes.data() + filled, bytes.size() - filled,
-                                    static_cast<off_t>(offset + filled));
+        const ssize_t got =
+            ::pread(file.Get(), bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(offset + filled));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             Fail(path + ": " + ErrnoText("cannot read", errno));
@@ -165,7 +165,8 @@ struct Report {
     bool sheetWritten = false;
     std::string sheetError;  // why the picture asked for was not written
     void Rule(bool holds, const std::string& rule, const std::string& fault = "") {
-        out << "  " << (holds ? "ok      " : "BROKEN  ") << rule << (holds || fault.empty() ? "" : ": " + fault) << '\n';
+        out << "  " << (holds ? "ok      " : "BROKEN  ") << rule << (holds || fault.empty() ? "" : ": " + fault)
+            << '\n';
         ok = ok && holds;
     }
 };
@@ -242,8 +243,8 @@ int MakeFont(const std::string& input, const std::string& output, int colour, un
     }
     if (!WriteFile(output, file)) return 1;
     const FontRecord record = GfxFontRecordFromBytes(std::span(made.file).first<FONT_RECORD_SIZE>());
-    std::cout << output << ": " << (packed ? "packed font" : "font") << ", 75 glyphs of " << record.glyphWidth
-              << " x " << record.glyphHeight << " in colour " << colour << ", " << file.size() << " bytes\n";
+    std::cout << output << ": " << (packed ? "packed font" : "font") << ", 75 glyphs of " << record.glyphWidth << " x "
+              << record.glyphHeight << " in colour " << colour << ", " << file.size() << " bytes\n";
     return 0;
 }
 
@@ -265,9 +266,12 @@ void FontReport(Report& report, std::span<const std::uint8_t> bytes, bool packed
     const unsigned n = packedFont ? font.glyphCount & 0xFF : font.glyphCount;
     const std::uint64_t size = std::uint64_t{w} * h * n;  // 32 bits would wrap
     out << "Font\n"
-        << "  glyphWidth     " << font.glyphWidth << (w != font.glyphWidth ? " (read as " + std::to_string(w) + ")" : "") << '\n'
-        << "  glyphHeight    " << font.glyphHeight << (h != font.glyphHeight ? " (read as " + std::to_string(h) + ")" : "") << '\n'
-        << "  glyphCount     " << font.glyphCount << (n != font.glyphCount ? " (read as " + std::to_string(n) + ")" : "") << '\n'
+        << "  glyphWidth     " << font.glyphWidth
+        << (w != font.glyphWidth ? " (read as " + std::to_string(w) + ")" : "") << '\n'
+        << "  glyphHeight    " << font.glyphHeight
+        << (h != font.glyphHeight ? " (read as " + std::to_string(h) + ")" : "") << '\n'
+        << "  glyphCount     " << font.glyphCount
+        << (n != font.glyphCount ? " (read as " + std::to_string(n) + ")" : "") << '\n'
         << "  glyph block    " << size << " bytes at offset 94\n"
         << "  bytes 90-93    " << HexRun(font.glyphDataFile) << " (replaced by the loader)\n";
     const auto nonZero = [](auto& a) { return std::any_of(a.begin(), a.end(), [](std::uint8_t b) { return b != 0; }); };
@@ -275,8 +279,7 @@ void FontReport(Report& report, std::span<const std::uint8_t> bytes, bool packed
         << "  reserved2      " << (nonZero(font.reserved2) ? HexRun(font.reserved2) : "all 0") << '\n';
     out << "Rules\n";
     report.Rule(size != 0, "the glyph block is not empty (a loader cannot allocate 0 bytes)", "W x H x N is 0");
-    report.Rule(size <= FONT_MAX_BLOCK_SIZE, "the glyph block is at most 65535 bytes",
-                std::to_string(size) + " bytes");
+    report.Rule(size <= FONT_MAX_BLOCK_SIZE, "the glyph block is at most 65535 bytes", std::to_string(size) + " bytes");
     const std::size_t have = bytes.size() - FONT_RECORD_SIZE;
     report.Rule(have >= size, "the file holds the whole glyph block",
                 std::to_string(have) + " of " + std::to_string(size) + " bytes");
@@ -327,18 +330,21 @@ bool PackedReport(Report& report, std::span<const std::uint8_t> bytes, bool verb
         << (IsPackedSourceName(header.sourceName) ? "" : " (not an 8.3 name with NUL padding)") << '\n'
         << "  elementCount   " << header.elementCount << " (" << entries << " table entries)\n"
         << "  unpackedSize   " << header.unpackedSize << '\n';
-    const std::size_t tableBytes = std::min<std::size_t>(entries, (bytes.size() - PACKED_HEADER_SIZE) / DECODE_NODE_SIZE);
+    const std::size_t tableBytes =
+        std::min<std::size_t>(entries, (bytes.size() - PACKED_HEADER_SIZE) / DECODE_NODE_SIZE);
     std::vector<DecodeNode> table;
     for (std::size_t k = 0; k < tableBytes && k < DECODE_TABLE_CAPACITY; ++k) {
-        table.push_back(DecodeNodeFromBytes(bytes.subspan(PACKED_HEADER_SIZE + k * DECODE_NODE_SIZE).first<DECODE_NODE_SIZE>()));
+        table.push_back(
+            DecodeNodeFromBytes(bytes.subspan(PACKED_HEADER_SIZE + k * DECODE_NODE_SIZE).first<DECODE_NODE_SIZE>()));
     }
     if (verbose) {
         out << "Decode table\n";
         for (std::size_t k = 0; k < table.size(); ++k) {
             const DecodeNode& node = table[k];
-            out << "  " << k << (node.IsLeaf() ? ": leaf " + ByteText(static_cast<std::uint8_t>(node.value & 0xFF))
-                                               : ": one -> " + std::to_string(node.childOne) + ", zero -> " +
-                                                     std::to_string(node.childZero))
+            out << "  " << k
+                << (node.IsLeaf()
+                        ? ": leaf " + ByteText(static_cast<std::uint8_t>(node.value & 0xFF))
+                        : ": one -> " + std::to_string(node.childOne) + ", zero -> " + std::to_string(node.childZero))
                 << '\n';
         }
     }
@@ -384,19 +390,21 @@ bool PackedReport(Report& report, std::span<const std::uint8_t> bytes, bool verb
     report.Rule(decoded.problem.Ok(), "3: the bit stream holds the codes of all unpackedSize bytes",
                 "it ends after " + std::to_string(decoded.yielded) + " bytes");
     if (!decoded.problem.Ok()) return true;
-    report.Rule(decoded.streamUsed == streamSize, "3: nothing follows the bit stream",
-                std::to_string(streamSize - decoded.streamUsed) + " bytes follow its " +
-                    std::to_string(decoded.streamUsed));
-    out << "Bit stream\n  " << decoded.streamUsed << " bytes at offset " << streamOffset << ", "
-        << header.unpackedSize << " bytes unpacked\n";
+    report.Rule(
+        decoded.streamUsed == streamSize, "3: nothing follows the bit stream",
+        std::to_string(streamSize - decoded.streamUsed) + " bytes follow its " + std::to_string(decoded.streamUsed));
+    out << "Bit stream\n  " << decoded.streamUsed << " bytes at offset " << streamOffset << ", " << header.unpackedSize
+        << " bytes unpacked\n";
     // Unpacked bytes that hold a font as the packed font loader reads it
     // (the low bytes of the three words) are looked into too.
     const auto lowBytes = [&](std::size_t at) { return std::uint32_t{unpacked[at]}; };
-    const bool isFont = unpacked.size() >= FONT_RECORD_SIZE &&
-                        lowBytes(FONT_GLYPH_WIDTH_OFFSET) * lowBytes(FONT_GLYPH_HEIGHT_OFFSET) *
-                                lowBytes(FONT_GLYPH_COUNT_OFFSET) != 0 &&
-                        FONT_RECORD_SIZE + lowBytes(FONT_GLYPH_WIDTH_OFFSET) * lowBytes(FONT_GLYPH_HEIGHT_OFFSET) *
-                                                 lowBytes(FONT_GLYPH_COUNT_OFFSET) <= unpacked.size();
+    const bool isFont =
+        unpacked.size() >= FONT_RECORD_SIZE &&
+        lowBytes(FONT_GLYPH_WIDTH_OFFSET) * lowBytes(FONT_GLYPH_HEIGHT_OFFSET) * lowBytes(FONT_GLYPH_COUNT_OFFSET) !=
+            0 &&
+        FONT_RECORD_SIZE + lowBytes(FONT_GLYPH_WIDTH_OFFSET) * lowBytes(FONT_GLYPH_HEIGHT_OFFSET) *
+                               lowBytes(FONT_GLYPH_COUNT_OFFSET) <=
+            unpacked.size();
     if (isFont) {
         out << "Unpacked: a packed font\n";
         FontReport(report, unpacked, true, png, zoom);
@@ -445,9 +453,9 @@ Reading AsPacked(std::span<const std::uint8_t> bytes) {
     }
     const std::uint32_t size = unpacked.layout.header.unpackedSize;
     if (unpacked.problem.fault == PackedFault::kStreamEnded) {
-        return {static_cast<double>(unpacked.problem.first) / size,
-                "a packed file whose bit stream ends after " + number(unpacked.problem.first) + " of its " +
-                    number(size) + " bytes"};
+        return {static_cast<double>(unpacked.problem.first) / size, "a packed file whose bit stream ends after " +
+                                                                        number(unpacked.problem.first) + " of its " +
+                                                                        number(size) + " bytes"};
     }
     const std::size_t used = unpacked.layout.streamOffset + unpacked.streamUsed;
     if (used == bytes.size()) return {1, ""};
@@ -455,13 +463,12 @@ Reading AsPacked(std::span<const std::uint8_t> bytes) {
             "a packed file with " + number(bytes.size() - used) + " bytes after its bit stream"};
 }
 
-int Inspect(const std::string& path, const std::string& as, std::size_t offset, bool verbose,
-            const std::string& png, unsigned zoom) {
+int Inspect(const std::string& path, const std::string& as, std::size_t offset, bool verbose, const std::string& png,
+            unsigned zoom) {
     const auto bytes = ReadFile(path, 64u << 20, offset);
     if (!bytes) return 1;
     Report report;
-    report.out << path << (offset ? " at offset " + std::to_string(offset) : "") << ": " << bytes->size()
-               << " bytes\n";
+    report.out << path << (offset ? " at offset " + std::to_string(offset) : "") << ": " << bytes->size() << " bytes\n";
     std::string kind = as;
     if (kind == "auto") {
         // No magic number: the file is read both ways, and the reading that
@@ -479,8 +486,8 @@ int Inspect(const std::string& path, const std::string& as, std::size_t offset, 
             if (chosen.nearness > 0) {
                 report.out << "Read as " << chosen.shortfall << ": nearer that than " << other.shortfall << '\n';
             } else {
-                report.out << "Neither a font file nor a packed file: " << font.shortfall << "; "
-                           << packed.shortfall << '\n'
+                report.out << "Neither a font file nor a packed file: " << font.shortfall << "; " << packed.shortfall
+                           << '\n'
                            << "  (shown below as a packed file; --as font shows it as a font)\n";
             }
         }
@@ -506,9 +513,10 @@ int Inspect(const std::string& path, const std::string& as, std::size_t offset, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Makes and looks into the graphics library's asset files: packed files, font files and packed "
-                 "font files.",
-                 kProgram};
+    CLI::App app{
+        "Makes and looks into the graphics library's asset files: packed files, font files and packed "
+        "font files.",
+        kProgram};
     command_line::Use(app);
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string(kProgram) + " " + CF_VERSION, "Show the version and end");
@@ -531,15 +539,19 @@ int main(int argc, char** argv) {
     unpack->add_option("OUTPUT", output, "The file to write the unpacked bytes to")->required();
     unpack->add_option("--offset", offset, "Where the packed file starts, from --origin (default 0)")
         ->option_text("BYTES");
-    unpack->add_option("--origin", origin, "0: from the start (the default), 1: from the current position, 2: from the end")
+    unpack
+        ->add_option("--origin", origin,
+                     "0: from the start (the default), 1: from the current position, 2: from the end")
         ->check(CLI::Range(0, 2))
         ->option_text("0|1|2");
 
-    auto* font = app.add_subcommand("font", "Makes a font file of the text renderer's 75 glyphs from a Linux console font");
+    auto* font =
+        app.add_subcommand("font", "Makes a font file of the text renderer's 75 glyphs from a Linux console font");
     font->add_option("INPUT", input, "A PSF1 or PSF2 console font, gzip'd or not (see /usr/share/consolefonts)")
         ->required();
     font->add_option("OUTPUT", output, "The font file to write")->required();
-    font->add_option("--colour", colour, "The colour index of a set pixel, 1 to 255 (default 15); clear pixels are 0, transparent")
+    font->add_option("--colour", colour,
+                     "The colour index of a set pixel, 1 to 255 (default 15); clear pixels are 0, transparent")
         ->check(CLI::Range(1, 255))
         ->option_text("1-255");
     font->add_option("--scale", scale, "Draw each pixel as N x N pixels, 1 to 16 (default 1)")
@@ -547,9 +559,11 @@ int main(int argc, char** argv) {
         ->option_text("N");
     font->add_flag("--packed", packed, "Write a packed font file");
 
-    auto* inspect = app.add_subcommand("inspect", "Shows a font file's or packed file's header and table and checks every rule");
+    auto* inspect =
+        app.add_subcommand("inspect", "Shows a font file's or packed file's header and table and checks every rule");
     inspect->add_option("FILE", input, "The file to look into")->required();
-    inspect->add_option("--as", as, "font, packed, or auto (the default: the reading that holds, or else the nearer one)")
+    inspect
+        ->add_option("--as", as, "font, packed, or auto (the default: the reading that holds, or else the nearer one)")
         ->check(CLI::IsMember({"auto", "font", "packed"}))
         ->option_text("KIND");
     inspect->add_option("--offset", inspectOffset, "Where the asset starts in FILE (default 0)")
@@ -585,7 +599,8 @@ int main(int argc, char** argv) {
         return std::any_of(commands.begin(), commands.end(), [&](const CLI::App* c) { return c->check_name(word); });
     };
     if (argc > 1 && argv[1][0] != '-' && !isCommand(argv[1])) {
-        std::cerr << kProgram << ": " << argv[1] << ": no such command; the commands are pack, unpack, font and inspect "
+        std::cerr << kProgram << ": " << argv[1]
+                  << ": no such command; the commands are pack, unpack, font and inspect "
                   << "(see " << kProgram << " --help)\n";
         return 2;
     }

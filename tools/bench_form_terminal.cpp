@@ -34,8 +34,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kQuietMs = 300;
 constexpr int kGiveUpMs = 10'000;
 constexpr int kIdleSeconds = 5;
-constexpr int kTypedColumns = 30;   // within both programs' first field
-constexpr int kKeyQuietMs = 80;     // a typed character's echo is over
+constexpr int kTypedColumns = 30;  // within both programs' first field
+constexpr int kKeyQuietMs = 80;    // a typed character's echo is over
 
 struct Run {
     double ms = 0;
@@ -46,14 +46,14 @@ struct Run {
 // row and column, the initial text, the field's row, column, width, length.
 std::vector<std::string> DialogCommand() {
     static constexpr std::array<const char*, 16> kLabels = {
-        "Alias",        "Real name",      "Age",          "Sound card",   "Favourite player", "Favourite tracker",
-        "Module format", "Modules so far", "Per month",   "Groups",       "BBS",              "Voice number",
-        "Country",      "Form from",      "Answer one",   "Answer two"};
+        "Alias",          "Real name", "Age",    "Sound card", "Favourite player", "Favourite tracker", "Module format",
+        "Modules so far", "Per month", "Groups", "BBS",        "Voice number",     "Country",           "Form from",
+        "Answer one",     "Answer two"};
     std::vector<std::string> args = {"dialog", "--form", "Composer application form", "25", "80", "16"};
     for (std::size_t i = 0; i < kLabels.size(); ++i) {
         const auto row = std::to_string(i + 1);
         for (const auto& item : {std::string(kLabels[i]), row, std::string("1"), std::string(), row, std::string("20"),
-                                       std::string("40"), std::string("40")}) {
+                                 std::string("40"), std::string("40")}) {
             args.push_back(item);
         }
     }
@@ -187,7 +187,8 @@ int main(int argc, char** argv) {
     }
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
     const auto form = std::filesystem::absolute(argv[1]).string();
-    const auto directory = std::filesystem::temp_directory_path() / ("bench_form_terminal_" + std::to_string(::getpid()));
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("bench_form_terminal_" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory);
 
     struct Program {
@@ -196,7 +197,8 @@ int main(int argc, char** argv) {
         std::vector<double> ms;
         long bytes = 0;
     };
-    std::vector<Program> programs = {{"composer-form", {form}, {}, 0}, {"dialog --form (16 fields)", DialogCommand(), {}, 0}};
+    std::vector<Program> programs = {{"composer-form", {form}, {}, 0},
+                                     {"dialog --form (16 fields)", DialogCommand(), {}, 0}};
     // Taken in turns, so that a busy moment of the machine falls on both.
     for (int round = 0; round < rounds; ++round) {
         for (auto& program : programs) {
@@ -225,8 +227,9 @@ int main(int argc, char** argv) {
     }
     std::printf("composer-form / dialog: %.2f (median)\n", Median(programs[0].ms) / Median(programs[1].ms));
 
-    std::printf("\nWaiting for a key for %d s: composer-form %ld CPU ticks, dialog %ld CPU ticks (%ld ticks a second)\n",
-                kIdleSeconds, form_.idleTicks, dialog.idleTicks, ::sysconf(_SC_CLK_TCK));
+    std::printf(
+        "\nWaiting for a key for %d s: composer-form %ld CPU ticks, dialog %ld CPU ticks (%ld ticks a second)\n",
+        kIdleSeconds, form_.idleTicks, dialog.idleTicks, ::sysconf(_SC_CLK_TCK));
 
     std::printf("\nBytes sent per typed character, by column of the field\n%-8s %14s %8s\n", "column", "composer-form",
                 "dialog");
@@ -244,7 +247,7 @@ int main(int argc, char** argv) {
     const auto ours = summary(form_.typed);
     const auto theirs = summary(dialog.typed);
     std::printf("%-8s %14s %8s\n", "", "least/mean/most", "");
-    std::printf("%-8s %5.0f/%4.1f/%3.0f %4.0f/%4.1f/%3.0f\n", "summary", ours[0], ours[1], ours[2], theirs[0], theirs[1],
-                theirs[2]);
+    std::printf("%-8s %5.0f/%4.1f/%3.0f %4.0f/%4.1f/%3.0f\n", "summary", ours[0], ours[1], ours[2], theirs[0],
+                theirs[1], theirs[2]);
     return 0;
 }

@@ -60,22 +60,34 @@ int main() {
         Touch(target.data());
     });
     std::printf("  %-28s %9.0f MB/s\n", "memcpy", memcpyPicture);
-    Row("GfxPutImage", MegabytesPerSecond(GFX_PICTURE_SIZE, [&] {
-            GfxPutImage(0, 0, 320, 200, image.data());
-            Touch(buffer.data());
-        }), memcpyPicture);
-    Row("GfxPutImage4", MegabytesPerSecond(GFX_PICTURE_SIZE, [&] {
-            GfxPutImage4(0, 0, 320, 200, image.data());
-            Touch(buffer.data());
-        }), memcpyPicture);
-    Row("GfxShowBuffer", MegabytesPerSecond(GFX_PICTURE_SIZE, [&] {
-            GfxShowBuffer();
-            Touch(PcVideoMemory());
-        }), memcpyPicture);
-    Row("GfxPutImageMasked (half 0)", MegabytesPerSecond(GFX_PICTURE_SIZE, [&] {
-            GfxPutImageMasked(0, 0, 320, 200, image.data());
-            Touch(buffer.data());
-        }), memcpyPicture);
+    Row("GfxPutImage",
+        MegabytesPerSecond(GFX_PICTURE_SIZE,
+                           [&] {
+                               GfxPutImage(0, 0, 320, 200, image.data());
+                               Touch(buffer.data());
+                           }),
+        memcpyPicture);
+    Row("GfxPutImage4",
+        MegabytesPerSecond(GFX_PICTURE_SIZE,
+                           [&] {
+                               GfxPutImage4(0, 0, 320, 200, image.data());
+                               Touch(buffer.data());
+                           }),
+        memcpyPicture);
+    Row("GfxShowBuffer",
+        MegabytesPerSecond(GFX_PICTURE_SIZE,
+                           [&] {
+                               GfxShowBuffer();
+                               Touch(PcVideoMemory());
+                           }),
+        memcpyPicture);
+    Row("GfxPutImageMasked (half 0)",
+        MegabytesPerSecond(GFX_PICTURE_SIZE,
+                           [&] {
+                               GfxPutImageMasked(0, 0, 320, 200, image.data());
+                               Touch(buffer.data());
+                           }),
+        memcpyPicture);
 
     constexpr int kSprite = 32;
     constexpr std::size_t kSpriteBytes = kSprite * kSprite;
@@ -84,21 +96,31 @@ int main() {
     volatile int spriteWidth = kSprite;
     const double memcpySprite = MegabytesPerSecond(kSpriteBytes, [&] {
         const auto width = static_cast<std::size_t>(spriteWidth);
-        for (std::size_t r = 0; r < width; ++r) std::memcpy(target.data() + r * 320 + 100, image.data() + r * width, width);
+        for (std::size_t r = 0; r < width; ++r)
+            std::memcpy(target.data() + r * 320 + 100, image.data() + r * width, width);
         Touch(target.data());
     });
     std::printf("  %-28s %9.0f MB/s\n", "memcpy, row by row", memcpySprite);
-    Row("GfxPutImage", MegabytesPerSecond(kSpriteBytes, [&] {
-            GfxPutImage(100, 50, kSprite, kSprite, image.data());
-            Touch(buffer.data());
-        }), memcpySprite);
-    Row("GfxPutImage4", MegabytesPerSecond(kSpriteBytes, [&] {
-            GfxPutImage4(100, 50, kSprite, kSprite, image.data());
-            Touch(buffer.data());
-        }), memcpySprite);
-    Row("GfxPutImageMasked (half 0)", MegabytesPerSecond(kSpriteBytes, [&] {
-            GfxPutImageMasked(100, 50, kSprite, kSprite, image.data());
-            Touch(buffer.data());
-        }), memcpySprite);
+    Row("GfxPutImage",
+        MegabytesPerSecond(kSpriteBytes,
+                           [&] {
+                               GfxPutImage(100, 50, kSprite, kSprite, image.data());
+                               Touch(buffer.data());
+                           }),
+        memcpySprite);
+    Row("GfxPutImage4",
+        MegabytesPerSecond(kSpriteBytes,
+                           [&] {
+                               GfxPutImage4(100, 50, kSprite, kSprite, image.data());
+                               Touch(buffer.data());
+                           }),
+        memcpySprite);
+    Row("GfxPutImageMasked (half 0)",
+        MegabytesPerSecond(kSpriteBytes,
+                           [&] {
+                               GfxPutImageMasked(100, 50, kSprite, kSprite, image.data());
+                               Touch(buffer.data());
+                           }),
+        memcpySprite);
     return 0;
 }

@@ -176,8 +176,9 @@ int main(int argc, char** argv) {
         std::string chafaOutput;
         double chafaSeconds = 0;
         const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
-        const bool haveChafa = RunChafa({"--symbols", "vhalf", "-c", "full", "-f", "symbols", "--animate", "off", "--size", size},
-                                        png, chafaOutput, chafaSeconds);
+        const bool haveChafa =
+            RunChafa({"--symbols", "vhalf", "-c", "full", "-f", "symbols", "--animate", "off", "--size", size}, png,
+                     chafaOutput, chafaSeconds);
         const std::size_t chafaBytes = chafaOutput.size();
         for (const auto colours : {TerminalColours::kDirect, TerminalColours::k256, TerminalColours::k16}) {
             const std::string tag = std::to_string(columns) + "x" + std::to_string(rows) + "-" + NameOf(colours);
@@ -192,7 +193,8 @@ int main(int argc, char** argv) {
                 constexpr int kFrames = 1000;
                 std::size_t bytes = 0;
                 const double start = ProcessSeconds();
-                for (int frame = 0; frame < kFrames; ++frame) bytes += writer.Frame(View(still), dac, columns, rows).size();
+                for (int frame = 0; frame < kFrames; ++frame)
+                    bytes += writer.Frame(View(still), dac, columns, rows).size();
                 stillFigures = {static_cast<double>(bytes) / kFrames, (ProcessSeconds() - start) * 1e6 / kFrames};
             }
 
@@ -204,7 +206,8 @@ int main(int argc, char** argv) {
                 std::size_t bytes = 0;
                 double seconds = 0;
                 for (int frame = 0; frame < kFrames; ++frame) {
-                    std::rotate(cycling.begin() + kCycleFirst * 3, cycling.begin() + (kCycleFirst + 1) * 3, cycling.end());
+                    std::rotate(cycling.begin() + kCycleFirst * 3, cycling.begin() + (kCycleFirst + 1) * 3,
+                                cycling.end());
                     const double start = ProcessSeconds();
                     const std::string out = writer.Frame(View(still), cycling, columns, rows);
                     seconds += ProcessSeconds() - start;
@@ -222,7 +225,8 @@ int main(int argc, char** argv) {
                 double seconds = 0;
                 for (int frame = 0; frame < kFullFrames; ++frame) {
                     const double start = ProcessSeconds();
-                    const std::string out = writer.Frame(View(moving[static_cast<std::size_t>(frame)]), dac, columns, rows);
+                    const std::string out =
+                        writer.Frame(View(moving[static_cast<std::size_t>(frame)]), dac, columns, rows);
                     seconds += ProcessSeconds() - start;
                     bytes += out.size();
                     if (frame == 0) Dump(dumpDir, tag + "-whole.ans", out);
@@ -252,9 +256,9 @@ int main(int argc, char** argv) {
                 std::snprintf(text, sizeof text, "%.1f us", microseconds);
                 return std::string(text);
             };
-            std::printf("%-8s %-7s %13s %13s %13s %13s %15s\n", "", "", "", us(stillFigures.microsecondsPerFrame).c_str(),
-                        us(cycleFigures.microsecondsPerFrame).c_str(), us(fullFigures.microsecondsPerFrame).c_str(),
-                        chafaTime);
+            std::printf("%-8s %-7s %13s %13s %13s %13s %15s\n", "", "", "",
+                        us(stillFigures.microsecondsPerFrame).c_str(), us(cycleFigures.microsecondsPerFrame).c_str(),
+                        us(fullFigures.microsecondsPerFrame).c_str(), chafaTime);
         }
     }
     // Every pixel: kitty and sixel, each frame kind as above, beside chafa
@@ -360,8 +364,8 @@ int main(int argc, char** argv) {
         // chafa takes a cell as 8x8 pixels when no terminal tells it; the
         // box stretched, so that it keeps to the image size.
         const std::string box = std::to_string(layout.width / 8) + "x" + std::to_string(layout.height / 8);
-        have = have && RunChafa({"-f", "sixels", "--animate", "off", "--size", box, "--stretch"}, sizedPng, chafa,
-                                seconds);
+        have = have &&
+               RunChafa({"-f", "sixels", "--animate", "off", "--size", box, "--stretch"}, sizedPng, chafa, seconds);
         Dump(dumpDir, size + "-sixel-chafa", chafa);
         // chafa's image size, from its raster attributes.
         std::string chafaSize;
@@ -382,15 +386,23 @@ int main(int argc, char** argv) {
     }
     std::printf("\nGoals: kitty whole change %.0f B <= half blocks' 200x60 %.0f B: %s; <= chafa's kitty %.0f B: %s\n",
                 kittyWhole.whole, blocksWhole, kittyWhole.whole <= blocksWhole ? "yes" : "NO", kittyChafa,
-                kittyChafa == 0 ? "no chafa" : kittyWhole.whole <= kittyChafa ? "yes" : "NO");
+                kittyChafa == 0                  ? "no chafa"
+                : kittyWhole.whole <= kittyChafa ? "yes"
+                                                 : "NO");
     std::printf("       sixel scale 1 whole change %.0f B <= chafa's %.0f B: %s; %.0f us <= chafa's %.0f us: %s\n",
-                sixelOne.whole, sixelChafa, sixelChafa == 0 ? "no chafa" : sixelOne.whole <= sixelChafa ? "yes" : "NO",
+                sixelOne.whole, sixelChafa,
+                sixelChafa == 0                ? "no chafa"
+                : sixelOne.whole <= sixelChafa ? "yes"
+                                               : "NO",
                 sixelOne.wholeUs, sixelChafaUs,
-                sixelChafa == 0 ? "no chafa" : sixelOne.wholeUs <= sixelChafaUs ? "yes" : "NO");
+                sixelChafa == 0                    ? "no chafa"
+                : sixelOne.wholeUs <= sixelChafaUs ? "yes"
+                                                   : "NO");
     std::printf("       still picture: kitty %.0f B, sixel %.0f B a frame\n", kittyWhole.still, sixelOne.still);
 
-    std::printf("\nfirst frame: the clear and the whole picture; still, cycle, whole change: the mean per frame\n"
-                "over 1000, 256 and 32 frames; chafa: one picture, its process's own time (start and PNG included)\n");
+    std::printf(
+        "\nfirst frame: the clear and the whole picture; still, cycle, whole change: the mean per frame\n"
+        "over 1000, 256 and 32 frames; chafa: one picture, its process's own time (start and PNG included)\n");
     if (dumpDir.empty()) std::filesystem::remove_all(scratch);
     return 0;
 }

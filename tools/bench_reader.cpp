@@ -73,8 +73,8 @@ int main() {
         const char* name;
         std::vector<std::string> options;
     } outputs[] = {
-        {"text (the default)", {}},          {"--table", {"--table"}},         {"--csv", {"--csv"}},
-        {"--json", {"--json"}},              {"--summary", {"--summary"}},     {"--table --sort age", {"--table", "--sort", "age"}},
+        {"text (the default)", {}}, {"--table", {"--table"}},     {"--csv", {"--csv"}},
+        {"--json", {"--json"}},     {"--summary", {"--summary"}}, {"--table --sort age", {"--table", "--sort", "age"}},
     };
     int status = 0;
     for (const auto& output : outputs) {

@@ -35,9 +35,9 @@ struct Screen {
 
 // The form's look: a double frame, a title, sixteen labels with their answers.
 void DrawForm(Screen& s, char fill) {
-    DrawFormScreen([&](int x, int y, const std::string& bytes, std::uint8_t attribute) {
-        s.Put(x, y, bytes, attribute);
-    }, fill, {0x4F, 0x5F, 0x07});
+    DrawFormScreen(
+        [&](int x, int y, const std::string& bytes, std::uint8_t attribute) { s.Put(x, y, bytes, attribute); }, fill,
+        {0x4F, 0x5F, 0x07});
 }
 
 struct Terminal {
@@ -128,10 +128,11 @@ int main() {
     std::printf("%-24s %6s %5s %15s %9s %6s %8s %7s %6s\n", "terminal", "first", "same", "typed 1st/min/max",
                 "highlight", "label", "repaint", "redraw", "leave");
     for (const auto& terminal : terminals) Measure(terminal);
-    std::printf("\ntyped: one character at each column 1..79, the cursor following (the first sets the pen)\n"
-                "highlight: two 30-cell labels change colour (the first move, the next one); label: one 30-cell label\n"
-                "highlighted after a short line, as the terminal backend benchmark has it; repaint: 720 cells differ;\n"
-                "redraw: everything after a takeover; leave: giving the terminal back\n"
-                "Reference (dialog --form): ~34 bytes per typed character, ~90 per highlight move.\n");
+    std::printf(
+        "\ntyped: one character at each column 1..79, the cursor following (the first sets the pen)\n"
+        "highlight: two 30-cell labels change colour (the first move, the next one); label: one 30-cell label\n"
+        "highlighted after a short line, as the terminal backend benchmark has it; repaint: 720 cells differ;\n"
+        "redraw: everything after a takeover; leave: giving the terminal back\n"
+        "Reference (dialog --form): ~34 bytes per typed character, ~90 per highlight move.\n");
     return 0;
 }

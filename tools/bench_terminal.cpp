@@ -59,9 +59,9 @@ struct Child {
 
 // A form-like screen: a double frame, sixteen labelled answer fields.
 void DrawForm(const Child& c, char fill) {
-    DrawFormScreen([&](int column, int row, const std::string& bytes, std::uint8_t attribute) {
-        c.Put(column, row, bytes.c_str(), attribute);
-    }, fill, {0x1B, 0x1B, 0x70});
+    DrawFormScreen([&](int column, int row, const std::string& bytes,
+                       std::uint8_t attribute) { c.Put(column, row, bytes.c_str(), attribute); },
+                   fill, {0x1B, 0x1B, 0x70});
 }
 
 [[noreturn]] void RunChild(int report, int go) {
@@ -123,7 +123,8 @@ void DrawForm(const Child& c, char fill) {
     }
     ::getrusage(RUSAGE_SELF, &after);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = Seconds(after.ru_utime) - Seconds(before.ru_utime) + Seconds(after.ru_stime) - Seconds(before.ru_stime);
+    const double cpu =
+        Seconds(after.ru_utime) - Seconds(before.ru_utime) + Seconds(after.ru_stime) - Seconds(before.ru_stime);
     char idle[160];
     std::snprintf(idle, sizeof idle, "idle %.2f %.3f %ld", wall, cpu, polls);
     c.Say(idle);
@@ -255,8 +256,8 @@ int main(int argc, char** argv) {
     long polls = 0;
     std::sscanf(idle.c_str(), "idle %lf %lf %ld", &wall, &cpu, &polls);
     const long idleBytes = p.Take();
-    std::printf("\nIdle keyboard polling: %ld polls in %.2f s, CPU %.3f s = %.2f%% of one core, %ld bytes sent\n", polls,
-                wall, cpu, 100.0 * cpu / wall, idleBytes);
+    std::printf("\nIdle keyboard polling: %ld polls in %.2f s, CPU %.3f s = %.2f%% of one core, %ld bytes sent\n",
+                polls, wall, cpu, 100.0 * cpu / wall, idleBytes);
 
     std::vector<double> delays;
     for (int round = 0; round < kEscapeRounds; ++round) {
@@ -277,7 +278,8 @@ int main(int argc, char** argv) {
     std::printf("Giving the terminal back: %ld bytes\n", p.Take());
     p.Go();
     const int status = pty_test::Reap(child);
-    std::printf("\nReference (dialog --form): ~7500 bytes first screen, ~90 bytes per highlight move,\n"
-                "~34 bytes per typed character, 0%% CPU idle, 1000 ms Escape delay.\n");
+    std::printf(
+        "\nReference (dialog --form): ~7500 bytes first screen, ~90 bytes per highlight move,\n"
+        "~34 bytes per typed character, 0%% CPU idle, 1000 ms Escape delay.\n");
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -46,9 +46,11 @@ bool Measure(const char* what, const Bytes& data) {
     const std::span<const std::uint8_t> stream = std::span(packed.file).subspan(layout.streamOffset);
     Bytes out(data.size());
     bool good = true;
-    const double table = Throughput(data.size(), [&] { good &= DecodePackedStream(layout.table, stream, out).problem.Ok(); });
+    const double table =
+        Throughput(data.size(), [&] { good &= DecodePackedStream(layout.table, stream, out).problem.Ok(); });
     good &= out == data;
-    const double walk = Throughput(data.size(), [&] { good &= DecodeByTreeWalk(layout.table, stream, out).problem.Ok(); });
+    const double walk =
+        Throughput(data.size(), [&] { good &= DecodeByTreeWalk(layout.table, stream, out).problem.Ok(); });
     good &= out == data;
 
     uLongf zsize = compressBound(static_cast<uLong>(data.size()));
@@ -89,8 +91,8 @@ int main(int argc, char** argv) {
     const MadeFont font = MakeFontFile(console.font, 15, scale);
 
     std::mt19937 random(1994);
-    const char* words[] = {"the", "module", "tracker", "sample", "pattern", "of", "and", "a", "channel", "loop",
-                           "Composer", "sound", "card", "to", "in", "tempo"};
+    const char* words[] = {"the",     "module", "tracker",  "sample", "pattern", "of", "and", "a",
+                           "channel", "loop",   "Composer", "sound",  "card",    "to", "in",  "tempo"};
     std::string text;
     while (text.size() < 65535) {
         text += words[random() % 16];
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
     }
     text.resize(65535);
 
-    const std::string fontName = "font (" + std::to_string(scale) + "x " + fontPath.substr(fontPath.find_last_of('/') + 1) + ")";
+    const std::string fontName =
+        "font (" + std::to_string(scale) + "x " + fontPath.substr(fontPath.find_last_of('/') + 1) + ")";
     bool good = Measure(fontName.c_str(), font.file);
     good &= Measure("random text", Bytes(text.begin(), text.end()));
     return good ? 0 : 1;

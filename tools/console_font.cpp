@@ -125,7 +125,8 @@ ConsoleFontLoad ParsePsf2(std::span<const std::uint8_t> b) {
     }
     font.glyphCount = length;
     const std::uint64_t size = std::uint64_t{length} * charSize;
-    if (headerSize < 32 || headerSize > b.size() || b.size() - headerSize < size) return Fail("PSF2 glyphs are cut short");
+    if (headerSize < 32 || headerSize > b.size() || b.size() - headerSize < size)
+        return Fail("PSF2 glyphs are cut short");
     font.bitmaps.assign(b.begin() + headerSize, b.begin() + static_cast<std::ptrdiff_t>(headerSize + size));
     if (flags & 0x01) {
         std::size_t at = headerSize + static_cast<std::size_t>(size);
@@ -196,7 +197,8 @@ MadeFont MakeFontFile(const ConsoleFont& font, std::uint8_t colour, unsigned sca
         return made;
     }
     if (size > FONT_MAX_BLOCK_SIZE) {
-        made.error = glyphSize + ": 75 of them take " + std::to_string(size) + " bytes, more than the 65535 a font holds";
+        made.error =
+            glyphSize + ": 75 of them take " + std::to_string(size) + " bytes, more than the 65535 a font holds";
         return made;
     }
     FontRecord record;

@@ -224,7 +224,8 @@ int WrongUsage(const std::string& message) {
 std::size_t OutputWidth() {
     if (const char* columns = std::getenv("COLUMNS")) {
         const std::string_view text = columns;
-        if (!text.empty() && text.size() <= 5 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (!text.empty() && text.size() <= 5 &&
+            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             const int width = std::atoi(columns);
             if (width > 0) return static_cast<std::size_t>(width);
         }
@@ -244,7 +245,11 @@ class Reader {
 public:
     Reader(Output& out, Format format, ReaderColumns columns, std::optional<std::size_t> sortColumn, bool bom,
            bool watching)
-        : out_(out), format_(format), columns_(std::move(columns)), sortColumn_(sortColumn), summary_(columns_),
+        : out_(out),
+          format_(format),
+          columns_(std::move(columns)),
+          sortColumn_(sortColumn),
+          summary_(columns_),
           watching_(watching) {
         if (bom) out_.Write(UTF8_BOM);
         if (format_ == Format::kCsv || format_ == Format::kCsvRaw) out_.Write(CsvHeader(columns_));
@@ -294,20 +299,11 @@ private:
                 out_.Write(first_ ? "" : "\n");
                 out_.Write(TextBlock(form, columns_));
                 break;
-            case Format::kTable:
-                out_.Write(TableRow(*table_, form));
-                break;
-            case Format::kCsv:
-                out_.Write(CsvRow(form, columns_, CsvCells::kGuarded));
-                break;
-            case Format::kCsvRaw:
-                out_.Write(CsvRow(form, columns_, CsvCells::kExact));
-                break;
-            case Format::kJson:
-                out_.Write(JsonElement(form, first_, columns_));
-                break;
-            case Format::kSummary:
-                break;
+            case Format::kTable: out_.Write(TableRow(*table_, form)); break;
+            case Format::kCsv: out_.Write(CsvRow(form, columns_, CsvCells::kGuarded)); break;
+            case Format::kCsvRaw: out_.Write(CsvRow(form, columns_, CsvCells::kExact)); break;
+            case Format::kJson: out_.Write(JsonElement(form, first_, columns_)); break;
+            case Format::kSummary: break;
         }
         first_ = false;
         out_.FormDone();  // keeps the answers in step with the faults on a terminal
@@ -485,8 +481,9 @@ int main(int argc, char** argv) {
     if (!watch.empty() && format == Format::kSummary) return WrongUsage("--watch excludes --summary");
     if (!watch.empty() && !sort.empty()) return WrongUsage("--watch excludes --sort: forms are shown as they come");
     if (!sort.empty() && format == Format::kSummary) return WrongUsage("--summary excludes --sort");
-    ReaderColumns columns = format == Format::kTable ? TableColumns() : format == Format::kSummary ? ReaderColumns{}
-                                                                                                    : AllColumns();
+    ReaderColumns columns = format == Format::kTable     ? TableColumns()
+                            : format == Format::kSummary ? ReaderColumns{}
+                                                         : AllColumns();
     if (app.count("--fields") > 0) {
         const ColumnChoice choice = FindColumns(fields);
         if (!choice.error.empty()) return WrongUsage("--fields: " + choice.error);

@@ -22,19 +22,19 @@
 #include <vector>
 
 #include "assets/loaders.h"
-#include "tools/command_line.h"
 #include "gfx/font.h"
 #include "gfx/gfx.h"
 #include "platform/pc_headless.h"
 #include "platform/pc_start.h"
 #include "platform/picture_png.h"
+#include "tools/command_line.h"
 
 namespace {
 
 // Palette layout.
 constexpr int kSkyFirst = 1;  // 64 blues, dark at the top
 constexpr int kSkyCount = 64;
-constexpr int kLineFirst = 96;  // 16 bright hues for the lines
+constexpr int kLineFirst = 96;      // 16 bright hues for the lines
 constexpr int kRainbowFirst = 128;  // 64 hues, cycled
 constexpr int kRainbowLast = 191;
 constexpr int kBallFirst = 200;  // 8 shades of the ball, darkest first
@@ -271,8 +271,9 @@ int RunDemo(const Options& options) {
     } else if (const auto found = FindFont()) {
         text = LoadDemoText(*found);
     } else {
-        std::fprintf(stderr, "gfxdemo: no %s or %s found next to the program or in the data directory; "
-                             "going on without text (--font PATH names one)\n",
+        std::fprintf(stderr,
+                     "gfxdemo: no %s or %s found next to the program or in the data directory; "
+                     "going on without text (--font PATH names one)\n",
                      kFontName, kPackedFontName);
     }
 
@@ -294,10 +295,12 @@ int RunDemo(const Options& options) {
 
     // Lines straight onto the screen, a pair each frame; then into the scene too.
     GfxSetBuffer(screen);
-    DrawFan([&] {
-        frame();
-        GfxWaitRetrace();
-    }, true);
+    DrawFan(
+        [&] {
+            frame();
+            GfxWaitRetrace();
+        },
+        true);
     GfxSetBuffer(scene.data());
     DrawFan([] {}, false);
 
@@ -315,13 +318,15 @@ int RunDemo(const Options& options) {
     struct Mover {
         int x, y, dx, dy;
     };
-    std::array<Mover, 5> movers{{{20, 30, 3, 2}, {150, 60, 2, -3}, {260, 100, -3, 1}, {90, 120, -2, -2}, {200, 20, 1, 3}}};
+    std::array<Mover, 5> movers{
+        {{20, 30, 3, 2}, {150, 60, 2, -3}, {260, 100, -3, 1}, {90, 120, -2, -2}, {200, 20, 1, 3}}};
     for (int step = 0; step < 210; ++step) {
         GfxSetBuffer(back.data());
         GfxPutScreen(scene.data());
         for (int i = 0; i < 3; ++i) GfxPutImage(static_cast<std::int16_t>(8 + i * 28), 8, kBall, kBall, ball.data());
         for (auto& m : movers) {
-            GfxPutImageMasked(static_cast<std::int16_t>(m.x), static_cast<std::int16_t>(m.y), kBall, kBall, ball.data());
+            GfxPutImageMasked(static_cast<std::int16_t>(m.x), static_cast<std::int16_t>(m.y), kBall, kBall,
+                              ball.data());
             m.x += m.dx;
             m.y += m.dy;
             if (m.x < -kBall / 2 || m.x > GFX_WIDTH - kBall / 2) m.dx = -m.dx;
@@ -383,9 +388,10 @@ int RunDemo(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"A tour of the graphics library in VGA mode 19: in a window where there is a display, else in "
-                 "the terminal; --headless writes chosen frames as PNG pictures.",
-                 "gfxdemo"};
+    CLI::App app{
+        "A tour of the graphics library in VGA mode 19: in a window where there is a display, else in "
+        "the terminal; --headless writes chosen frames as PNG pictures.",
+        "gfxdemo"};
     command_line::Use(app);
     Options options;
     auto* headless = app.add_flag("--headless", options.headless,
@@ -409,8 +415,9 @@ int main(int argc, char** argv) {
         ->option_text("WHERE")
         ->excludes(headless);
     app.set_version_flag("--version", std::string("gfxdemo ") + CF_VERSION, "Show the version and end");
-    app.footer("Exit status: 0 at the end of the demo, 1 when a font or a frame could not be\n"
-               "loaded or written, 2 on wrong usage.");
+    app.footer(
+        "Exit status: 0 at the end of the demo, 1 when a font or a frame could not be\n"
+        "loaded or written, 2 on wrong usage.");
     if (const auto status = command_line::Parse(app, argc, argv)) return *status;
 
     if (!options.picture.empty()) setenv("CF_PICTURE", options.picture.c_str(), 1);

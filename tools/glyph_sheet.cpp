@@ -6,11 +6,13 @@
 #include <vector>
 
 std::array<std::uint8_t, 3> SheetColour(std::uint8_t index) {
+    // clang-format off
     static constexpr std::array<std::array<std::uint8_t, 3>, 16> kStandard = {{
         {24, 24, 32},    {0, 0, 170},     {0, 170, 0},    {0, 170, 170},  {170, 0, 0},     {170, 0, 170},
         {170, 85, 0},    {170, 170, 170}, {85, 85, 85},   {85, 85, 255},  {85, 255, 85},   {85, 255, 255},
         {255, 85, 85},   {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
     }};
+    // clang-format on
     if (index < 16) return kStandard[index];
     // Hue wheel at full saturation and brightness over the other 240 indices.
     const unsigned step = (index - 16u) * 1530u / 240u;  // 6 sides of 255
@@ -33,7 +35,8 @@ GlyphSheet DrawGlyphSheet(const FontRecord& font, std::span<const std::uint8_t> 
     if (w == 0 || h == 0 || n == 0) return {"the font has no pixels to draw", {}};
     if (block.size() < std::size_t{w} * h * n) return {"the glyph block is cut short", {}};
     const unsigned columns = std::min(n, kColumns), rows = (n + kColumns - 1) / kColumns;
-    const std::size_t width = std::size_t{columns} * (w * zoom + 1) + 1, height = std::size_t{rows} * (h * zoom + 1) + 1;
+    const std::size_t width = std::size_t{columns} * (w * zoom + 1) + 1,
+                      height = std::size_t{rows} * (h * zoom + 1) + 1;
     if (width > 20000 || height > 20000) return {"the sheet would be more than 20000 pixels across", {}};
     std::vector<std::uint8_t> pixels(width * height * 3);
     for (std::size_t i = 0; i < width * height; ++i) std::copy(kGrid.begin(), kGrid.end(), pixels.begin() + i * 3);

@@ -14,7 +14,7 @@
 std::array<std::uint8_t, 3> SheetColour(std::uint8_t index);
 
 struct GlyphSheet {
-    std::string error;             // empty on success, else why no sheet was drawn
+    std::string error;              // empty on success, else why no sheet was drawn
     std::vector<std::uint8_t> png;  // the PNG file's bytes
 };
 GlyphSheet DrawGlyphSheet(const FontRecord& font, std::span<const std::uint8_t> block, unsigned zoom);

@@ -38,7 +38,7 @@ constexpr LookAlike kLookAlikes[] = {
 
 // An empty box with a dot, which no code page glyph looks like.
 constexpr std::array<std::uint8_t, kTextCellHeight> kNoGlyph = {0x00, 0x00, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x5A,
-                                                               0x5A, 0x42, 0x42, 0x42, 0x42, 0x7E, 0x00, 0x00};
+                                                                0x5A, 0x42, 0x42, 0x42, 0x42, 0x7E, 0x00, 0x00};
 
 struct Source {
     std::string path;
@@ -116,8 +116,8 @@ bool WriteAll(const std::string& path, const std::string& bytes) {
 }
 
 std::string ArrayOf(const char* name, const FontBytes& font) {
-    std::string text = std::string("constexpr std::array<std::uint8_t, ") + std::to_string(font.size()) + "> " + name +
-                       " = {\n";
+    std::string text =
+        std::string("constexpr std::array<std::uint8_t, ") + std::to_string(font.size()) + "> " + name + " = {\n";
     for (std::size_t i = 0; i < font.size(); ++i) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X,", font[i]);

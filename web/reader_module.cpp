@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "form/form_file.h"
-#include "platform/codepage.h"
 #include "form/reader_output.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ extern "C" {
 
 // Reads one file: {"good":true,"answers":[...]} or {"good":false,"reason":...}.
 // A good form is kept for the CSV and JSON of everything read so far.
-EMSCRIPTEN_KEEPALIVE const char* ReaderAdd(const char* name, const std::uint8_t* bytes, std::size_t size, int codePage) {
+EMSCRIPTEN_KEEPALIVE const char* ReaderAdd(const char* name, const std::uint8_t* bytes, std::size_t size,
+                                           int codePage) {
     // As the command line reads no more than this of a file.
     const std::span<const std::uint8_t> kept(bytes, std::min(size, FORM_FILE_READ_LIMIT));
     const FormFileResult result = ParseFormFile(kept);
@@ -61,8 +62,8 @@ EMSCRIPTEN_KEEPALIVE void ReaderClear() { Forms().clear(); }
 EMSCRIPTEN_KEEPALIVE const char* ReaderTableColumns() {
     nlohmann::json columns = nlohmann::json::array();
     for (const std::size_t column : TableColumns()) {
-        columns.push_back({{"heading", ColumnHeading(column)},
-                           {"answer", column == FILE_COLUMN ? -1 : static_cast<int>(column)}});
+        columns.push_back(
+            {{"heading", ColumnHeading(column)}, {"answer", column == FILE_COLUMN ? -1 : static_cast<int>(column)}});
     }
     return Answer(columns.dump());
 }

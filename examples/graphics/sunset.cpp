@@ -39,7 +39,8 @@ GfxPalette SunsetPalette() {
 void DrawSunset(const FontRecord& font) {
     for (int y = 0; y < GFX_HEIGHT; ++y) {
         const auto shade = static_cast<std::int16_t>(kSkyFirst + y * 64 / GFX_HEIGHT);
-        GfxLine(0, static_cast<std::int16_t>(y), GFX_WIDTH - 1, static_cast<std::int16_t>(y), static_cast<std::uint16_t>(shade));
+        GfxLine(0, static_cast<std::int16_t>(y), GFX_WIDTH - 1, static_cast<std::int16_t>(y),
+                static_cast<std::uint16_t>(shade));
     }
     for (int dy = -30; dy <= 30; ++dy) {
         for (int dx = -30; dx <= 30; ++dx) {

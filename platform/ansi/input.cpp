@@ -115,8 +115,10 @@ std::optional<PcKey> AltPunctuationOf(std::uint8_t character) {
 // The key of a "CSI n ~" sequence (vt220, xterm, rxvt, Linux console).
 std::optional<PcKey> TildeKeyOf(int code) {
     switch (code) {
-        case 1: case 7: return PcKey::kHome;  // Find on a vt220, Home on rxvt
-        case 4: case 8: return PcKey::kEnd;   // Select on a vt220, End on rxvt
+        case 1:
+        case 7: return PcKey::kHome;  // Find on a vt220, Home on rxvt
+        case 4:
+        case 8: return PcKey::kEnd;  // Select on a vt220, End on rxvt
         case 2: return PcKey::kInsert;
         case 3: return PcKey::kDelete;
         case 5: return PcKey::kPageUp;
@@ -230,20 +232,20 @@ constexpr char32_t kGrave = 0x300, kAcute = 0x301, kCircumflex = 0x302, kTilde =
 // Every accented letter of code pages 437 and 850 (all of Latin-1's), as
 // its letter and combining mark.
 constexpr auto kCompositions = std::to_array<Composition>({
-    {'A', kGrave, U'À'}, {'A', kAcute, U'Á'}, {'A', kCircumflex, U'Â'}, {'A', kTilde, U'Ã'},
-    {'A', kDiaeresis, U'Ä'}, {'A', kRing, U'Å'}, {'C', kCedilla, U'Ç'}, {'E', kGrave, U'È'},
-    {'E', kAcute, U'É'}, {'E', kCircumflex, U'Ê'}, {'E', kDiaeresis, U'Ë'}, {'I', kGrave, U'Ì'},
-    {'I', kAcute, U'Í'}, {'I', kCircumflex, U'Î'}, {'I', kDiaeresis, U'Ï'}, {'N', kTilde, U'Ñ'},
-    {'O', kGrave, U'Ò'}, {'O', kAcute, U'Ó'}, {'O', kCircumflex, U'Ô'}, {'O', kTilde, U'Õ'},
-    {'O', kDiaeresis, U'Ö'}, {'U', kGrave, U'Ù'}, {'U', kAcute, U'Ú'}, {'U', kCircumflex, U'Û'},
-    {'U', kDiaeresis, U'Ü'}, {'Y', kAcute, U'Ý'},
-    {'a', kGrave, U'à'}, {'a', kAcute, U'á'}, {'a', kCircumflex, U'â'}, {'a', kTilde, U'ã'},
-    {'a', kDiaeresis, U'ä'}, {'a', kRing, U'å'}, {'c', kCedilla, U'ç'}, {'e', kGrave, U'è'},
-    {'e', kAcute, U'é'}, {'e', kCircumflex, U'ê'}, {'e', kDiaeresis, U'ë'}, {'i', kGrave, U'ì'},
-    {'i', kAcute, U'í'}, {'i', kCircumflex, U'î'}, {'i', kDiaeresis, U'ï'}, {'n', kTilde, U'ñ'},
-    {'o', kGrave, U'ò'}, {'o', kAcute, U'ó'}, {'o', kCircumflex, U'ô'}, {'o', kTilde, U'õ'},
-    {'o', kDiaeresis, U'ö'}, {'u', kGrave, U'ù'}, {'u', kAcute, U'ú'}, {'u', kCircumflex, U'û'},
-    {'u', kDiaeresis, U'ü'}, {'y', kAcute, U'ý'}, {'y', kDiaeresis, U'ÿ'},
+    {'A', kGrave, U'À'},      {'A', kAcute, U'Á'},      {'A', kCircumflex, U'Â'}, {'A', kTilde, U'Ã'},
+    {'A', kDiaeresis, U'Ä'},  {'A', kRing, U'Å'},       {'C', kCedilla, U'Ç'},    {'E', kGrave, U'È'},
+    {'E', kAcute, U'É'},      {'E', kCircumflex, U'Ê'}, {'E', kDiaeresis, U'Ë'},  {'I', kGrave, U'Ì'},
+    {'I', kAcute, U'Í'},      {'I', kCircumflex, U'Î'}, {'I', kDiaeresis, U'Ï'},  {'N', kTilde, U'Ñ'},
+    {'O', kGrave, U'Ò'},      {'O', kAcute, U'Ó'},      {'O', kCircumflex, U'Ô'}, {'O', kTilde, U'Õ'},
+    {'O', kDiaeresis, U'Ö'},  {'U', kGrave, U'Ù'},      {'U', kAcute, U'Ú'},      {'U', kCircumflex, U'Û'},
+    {'U', kDiaeresis, U'Ü'},  {'Y', kAcute, U'Ý'},      {'a', kGrave, U'à'},      {'a', kAcute, U'á'},
+    {'a', kCircumflex, U'â'}, {'a', kTilde, U'ã'},      {'a', kDiaeresis, U'ä'},  {'a', kRing, U'å'},
+    {'c', kCedilla, U'ç'},    {'e', kGrave, U'è'},      {'e', kAcute, U'é'},      {'e', kCircumflex, U'ê'},
+    {'e', kDiaeresis, U'ë'},  {'i', kGrave, U'ì'},      {'i', kAcute, U'í'},      {'i', kCircumflex, U'î'},
+    {'i', kDiaeresis, U'ï'},  {'n', kTilde, U'ñ'},      {'o', kGrave, U'ò'},      {'o', kAcute, U'ó'},
+    {'o', kCircumflex, U'ô'}, {'o', kTilde, U'õ'},      {'o', kDiaeresis, U'ö'},  {'u', kGrave, U'ù'},
+    {'u', kAcute, U'ú'},      {'u', kCircumflex, U'û'}, {'u', kDiaeresis, U'ü'},  {'y', kAcute, U'ý'},
+    {'y', kDiaeresis, U'ÿ'},
 });
 
 constexpr bool CompositionsAreOnce() {
@@ -454,8 +456,10 @@ void TerminalInputParser::Ground(std::uint8_t byte) {
     switch (byte) {
         case kEsc: state_ = State::kEscape; return;
         case 0: return;  // Ctrl-Space: no ASCII key on the PC
-        case '\r': case '\n': Key(PcKey::kEnter); return;        // Enter, whichever the terminal sends
-        case 0x7F: case 0x08: Key(PcKey::kBackspace); return;    // Backspace, likewise
+        case '\r':
+        case '\n': Key(PcKey::kEnter); return;  // Enter, whichever the terminal sends
+        case 0x7F:
+        case 0x08: Key(PcKey::kBackspace); return;  // Backspace, likewise
         default: break;
     }
     if (byte < 0x20) {
@@ -543,8 +547,10 @@ void TerminalInputParser::EscapeEscape(std::uint8_t byte) {
 
 void TerminalInputParser::AltCharacter(std::uint8_t byte) {
     switch (byte) {
-        case '\r': case '\n': return Key(PcKey::kAltEnter);
-        case 0x7F: case 0x08: return Key(PcKey::kAltBackspace);
+        case '\r':
+        case '\n': return Key(PcKey::kAltEnter);
+        case 0x7F:
+        case 0x08: return Key(PcKey::kAltBackspace);
         case '\t': return Key(PcKey::kAltTab);
         case ' ': return Character(' ');  // the PC's Alt-Space is a space
         default: break;
@@ -616,7 +622,10 @@ void TerminalInputParser::CsiFinal(std::uint8_t final) {
     bool known = true;
     std::optional<PcKey> key;
     switch (final) {
-        case '~': case '^': case '@': case '$':
+        case '~':
+        case '^':
+        case '@':
+        case '$':
             if (count > 2) return;
             if (final == '~' && count == 1 && parameters[0] == 200) {
                 state_ = State::kPaste;
@@ -634,9 +643,7 @@ void TerminalInputParser::CsiFinal(std::uint8_t final) {
             if (final == '^' || final == '@') held.ctrl = true;
             if (final == '$' || final == '@') held.shift = true;
             break;
-        default:
-            known = false;
-            break;
+        default: known = false; break;
     }
     if (!known) {
         if (const auto cursor = CursorFinalOf(final)) {

@@ -62,8 +62,8 @@ public:
 
 private:
     std::string bytes_;
-    char32_t base_ = 0;    // the last character kept, for an accent after it
-    bool inBreak_ = false; // the bytes end in the blank of a break
+    char32_t base_ = 0;     // the last character kept, for an accent after it
+    bool inBreak_ = false;  // the bytes end in the blank of a break
 };
 
 struct TerminalInputOptions {
@@ -76,8 +76,8 @@ struct TerminalInputOptions {
 };
 
 // How long a caller waits for the rest of what is pending.
-inline constexpr int kTerminalEscapeDelayMs = 25;   // as curses' ESCDELAY
-inline constexpr int kTerminalPasteIdleMs = 1000;   // a paste comes in one burst
+inline constexpr int kTerminalEscapeDelayMs = 25;  // as curses' ESCDELAY
+inline constexpr int kTerminalPasteIdleMs = 1000;  // a paste comes in one burst
 inline constexpr int kTerminalEscapeDelayLimitMs = 10000;
 
 // The escape delay, in milliseconds, that an ESCDELAY setting asks for, as
@@ -90,7 +90,7 @@ struct TerminalInputEvent {
     // no key; a program may still want to say that it was not taken.
     enum class Kind : std::uint8_t { kKey, kPaste, kUntypable };
     Kind kind = Kind::kKey;
-    PcKeyBytes key{};    // kKey: one byte, or 0 and a scan code
+    PcKeyBytes key{};  // kKey: one byte, or 0 and a scan code
     // kPaste: the pasted characters as code page bytes. A line break or a
     // tab, or a run of them, is one blank, so that words stay apart; other
     // controls are dropped (a paste is text, never commands), as are

@@ -165,12 +165,13 @@ std::string EncodeIndexedPng(std::span<const std::uint8_t> indices, int width, i
     std::vector<Bytef> raw((w + 1) * static_cast<std::size_t>(height));
     for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
         raw[y * (w + 1)] = 0;
-        std::copy_n(indices.begin() + static_cast<std::ptrdiff_t>(y * w), w, raw.begin() + static_cast<std::ptrdiff_t>(y * (w + 1) + 1));
+        std::copy_n(indices.begin() + static_cast<std::ptrdiff_t>(y * w), w,
+                    raw.begin() + static_cast<std::ptrdiff_t>(y * (w + 1) + 1));
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) !=
-        Z_OK) {
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(), static_cast<uLong>(raw.size()),
+                  6) != Z_OK) {
         return {};
     }
     packed.resize(packedSize);
@@ -205,9 +206,7 @@ std::string Base64(std::string_view bytes) {
     return out;
 }
 
-std::string KittyPictureWriter::Leave() {
-    return "\x1b_Ga=d,d=I,i=" + std::to_string(kKittyImageId) + ",q=2\x1b\\";
-}
+std::string KittyPictureWriter::Leave() { return "\x1b_Ga=d,d=I,i=" + std::to_string(kKittyImageId) + ",q=2\x1b\\"; }
 
 namespace {
 
@@ -235,7 +234,8 @@ std::string PngOfRect(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
     }
     std::vector<std::array<std::uint8_t, 3>> palette;
     palette.reserve(colours.size());
-    for (const std::uint32_t colour : colours) palette.push_back({Level(colour >> 12), Level(colour >> 6), Level(colour)});
+    for (const std::uint32_t colour : colours)
+        palette.push_back({Level(colour >> 12), Level(colour >> 6), Level(colour)});
     return EncodeIndexedPng(indices, rect.width, rect.height, palette);
 }
 

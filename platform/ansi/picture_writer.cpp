@@ -24,12 +24,14 @@ constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 
 // The VGA's text colours in ANSI order (black, red, green, yellow, blue,
 // magenta, cyan, white, then the bright ones): a terminal's 16 are near them.
+// clang-format off
 constexpr std::array<std::array<std::uint8_t, 3>, 16> kAnsi16 = {{
     {0x00, 0x00, 0x00}, {0xAA, 0x00, 0x00}, {0x00, 0xAA, 0x00}, {0xAA, 0x55, 0x00},
     {0x00, 0x00, 0xAA}, {0xAA, 0x00, 0xAA}, {0x00, 0xAA, 0xAA}, {0xAA, 0xAA, 0xAA},
     {0x55, 0x55, 0x55}, {0xFF, 0x55, 0x55}, {0x55, 0xFF, 0x55}, {0xFF, 0xFF, 0x55},
     {0x55, 0x55, 0xFF}, {0xFF, 0x55, 0xFF}, {0x55, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
 }};
+// clang-format on
 
 int Distance(std::array<std::uint8_t, 3> a, int r, int g, int b) {
     const int dr = a[0] - r;
@@ -166,9 +168,7 @@ private:
         return params == 0 ? 0 : 3 + length + (params - 1);
     }
 
-    int Cost(const Choice& choice) const {
-        return SgrCost(choice) + static_cast<int>(GlyphBytes(choice.glyph).size());
-    }
+    int Cost(const Choice& choice) const { return SgrCost(choice) + static_cast<int>(GlyphBytes(choice.glyph).size()); }
 
     Choice Cheapest(TerminalColour upper, TerminalColour lower) const {
         Choice best{Glyph::kUpperHalf, upper, lower};
@@ -231,8 +231,8 @@ private:
     }
 
     // The moves along a row from a known column.
-    void Horizontal(std::string& best, int from, int to,
-                    std::span<const std::pair<TerminalColour, TerminalColour>> gap, std::string_view prefix) const {
+    void Horizontal(std::string& best, int from, int to, std::span<const std::pair<TerminalColour, TerminalColour>> gap,
+                    std::string_view prefix) const {
         const auto offer = [&](std::string candidate) {
             if (best.empty() || candidate.size() < best.size()) best = std::move(candidate);
         };
@@ -473,8 +473,8 @@ void PictureWriter::UpdateColourMap(std::span<const std::uint8_t, PC_DAC_SIZE> d
 }
 
 std::string PictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
-                                 std::span<const std::uint8_t, PC_DAC_SIZE> dac, int terminalColumns,
-                                 int terminalRows, int cellWidth, int cellHeight) {
+                                 std::span<const std::uint8_t, PC_DAC_SIZE> dac, int terminalColumns, int terminalRows,
+                                 int cellWidth, int cellHeight) {
     terminalColumns = std::max(terminalColumns, 0);
     terminalRows = std::max(terminalRows, 0);
     std::string out;
@@ -522,7 +522,8 @@ std::string PictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE> 
         const auto [y0, y1] = rowSpan(halfRow);
         if (!averaging) {
             const auto* row = &picture[static_cast<std::size_t>(y0) * PC_PICTURE_WIDTH];
-            for (std::size_t column = 0; column < into.size(); ++column) into[column] = colourOf_[row[columnSpan[column].first]];
+            for (std::size_t column = 0; column < into.size(); ++column)
+                into[column] = colourOf_[row[columnSpan[column].first]];
             return;
         }
         std::fill(sums.begin(), sums.end(), std::array<std::uint32_t, 3>{});
@@ -540,8 +541,11 @@ std::string PictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE> 
         }
         const auto height = static_cast<std::uint32_t>(y1 - y0);
         for (std::size_t column = 0; column < into.size(); ++column) {
-            const auto count = height * static_cast<std::uint32_t>(columnSpan[column].second - columnSpan[column].first);
-            const auto mean = [&](std::size_t c) { return static_cast<std::uint8_t>((sums[column][c] + count / 2) / count); };
+            const auto count =
+                height * static_cast<std::uint32_t>(columnSpan[column].second - columnSpan[column].first);
+            const auto mean = [&](std::size_t c) {
+                return static_cast<std::uint8_t>((sums[column][c] + count / 2) / count);
+            };
             into[column] = TerminalColourOfLevels(mean(0), mean(1), mean(2), colours_);
         }
     };

@@ -79,12 +79,12 @@ bool CsiAsks(std::string_view body, char final) {
     }();
     if (intermediates.empty()) {
         switch (final) {
-            case 'n': return true;                                   // status and cursor reports
-            case 'c': return mark != '?';                            // device attributes (?c is a cursor shape on linux)
-            case 'x': return !privateMark;                           // terminal parameters
-            case 'q': return mark == '>';                            // version
-            case 'u': return mark == '?';                            // keyboard flags
-            case 'm': return mark == '?';                            // modifier key options
+            case 'n': return true;          // status and cursor reports
+            case 'c': return mark != '?';   // device attributes (?c is a cursor shape on linux)
+            case 'x': return !privateMark;  // terminal parameters
+            case 'q': return mark == '>';   // version
+            case 'u': return mark == '?';   // keyboard flags
+            case 'm': return mark == '?';   // modifier key options
             case 't': return !privateMark && (first == 11 || (first >= 13 && first <= 21));  // window reports
             default: return false;
         }

@@ -27,19 +27,19 @@ struct ScreenCaps {
 
     // Terminfo strings, parameterised as terminfo writes them; empty where
     // the terminal lacks one. An empty cursorAddress means plain ANSI CUP.
-    std::string cursorAddress;                                 // cup
-    std::string carriageReturn = "\r";                         // cr
-    std::string cursorRight, cursorLeft, cursorUp, cursorDown; // cuf cub cuu cud
+    std::string cursorAddress;                                      // cup
+    std::string carriageReturn = "\r";                              // cr
+    std::string cursorRight, cursorLeft, cursorUp, cursorDown;      // cuf cub cuu cud
     std::string cursorRight1, cursorLeft1, cursorUp1, cursorDown1;  // cuf1 cub1 cuu1 cud1
-    std::string columnAddress, rowAddress;                     // hpa vpa
-    std::string clearScreen;                                   // clear
-    std::string eraseCharacters;                               // ech
-    std::string repeatCharacter;                               // rep
-    std::string insertCharacter, insertCharacter1;             // ich ich1
-    std::string enterInsert, exitInsert;                       // smir rmir
+    std::string columnAddress, rowAddress;                          // hpa vpa
+    std::string clearScreen;                                        // clear
+    std::string eraseCharacters;                                    // ech
+    std::string repeatCharacter;                                    // rep
+    std::string insertCharacter, insertCharacter1;                  // ich ich1
+    std::string enterInsert, exitInsert;                            // smir rmir
 
-    std::string setForeground, setBackground;  // setaf setab
-    std::string exitAttributes;                // sgr0
+    std::string setForeground, setBackground;     // setaf setab
+    std::string exitAttributes;                   // sgr0
     std::string bold, blink, reverse, underline;  // bold blink rev smul
 
     std::string hideCursor, showCursor, veryVisibleCursor;  // civis cnorm cvvis

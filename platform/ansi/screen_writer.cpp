@@ -60,6 +60,7 @@ Pen PenOf(std::uint8_t attribute, int colours, bool brightColours) {
 }
 
 ScreenWriter::ScreenWriter(ScreenCaps caps, GlyphSource glyphOf) : caps_(std::move(caps)), glyphOf_(glyphOf) {
+    // clang-format off
     for (auto* text : {&caps_.cursorAddress, &caps_.carriageReturn, &caps_.cursorRight, &caps_.cursorLeft,
                        &caps_.cursorUp, &caps_.cursorDown, &caps_.cursorRight1, &caps_.cursorLeft1, &caps_.cursorUp1,
                        &caps_.cursorDown1, &caps_.columnAddress, &caps_.rowAddress, &caps_.clearScreen,
@@ -68,6 +69,7 @@ ScreenWriter::ScreenWriter(ScreenCaps caps, GlyphSource glyphOf) : caps_(std::mo
                        &caps_.setBackground, &caps_.exitAttributes, &caps_.bold, &caps_.blink, &caps_.reverse,
                        &caps_.underline, &caps_.hideCursor, &caps_.showCursor, &caps_.veryVisibleCursor,
                        &caps_.setCursorStyle, &caps_.resetCursorStyle, &caps_.enterAcs, &caps_.exitAcs}) {
+        // clang-format on
         // Padding is for tputs; the bytes here go straight out. Only the
         // padding goes: the parameters are filled in at each use.
         for (auto at = text->find("$<"); at != std::string::npos; at = text->find("$<", at)) {
@@ -184,7 +186,8 @@ std::string ScreenWriter::Update(const PcScreen& screen) {
         MoveTo(out, OriginRow() + screen.cursorRow, OriginColumn() + screen.cursorColumn);
         ShowCursor(out, look);
     } else if (caps_.hideCursor.empty() && screen.cursorColumn < kScreenColumns && screen.cursorRow < rows) {
-        MoveTo(out, OriginRow() + screen.cursorRow, OriginColumn() + screen.cursorColumn);  // it shows: rest it where told
+        MoveTo(out, OriginRow() + screen.cursorRow,
+               OriginColumn() + screen.cursorColumn);  // it shows: rest it where told
     }
     return out;
 }
@@ -211,7 +214,8 @@ void ScreenWriter::FullRedraw(std::string& out) {
         PlainCharset(out);
         for (int row = 0; row < rows_; ++row) {
             const bool inside = row >= top && row < bottom;
-            for (const auto& [from, to] : {std::pair{0, inside ? left : columns_}, std::pair{inside ? right : columns_, columns_}}) {
+            for (const auto& [from, to] :
+                 {std::pair{0, inside ? left : columns_}, std::pair{inside ? right : columns_, columns_}}) {
                 int end = to;
                 if (row == rows_ - 1 && end == columns_ && caps_.autoMargins && !caps_.newlineGlitch) --end;
                 if (from >= end) continue;
@@ -451,7 +455,8 @@ void ScreenWriter::SetPenTerminfo(std::string& out, const Pen& want) {
         if (reset || want.foreground != from.foreground) {
             out += TermParam(caps_.setForeground, {AnsiOf(want.foreground & 7) + (want.foreground >= 8 ? 8 : 0)});
         }
-        if (reset || want.background != from.background) out += TermParam(caps_.setBackground, {AnsiOf(want.background)});
+        if (reset || want.background != from.background)
+            out += TermParam(caps_.setBackground, {AnsiOf(want.background)});
     }
 }
 
@@ -479,7 +484,8 @@ void ScreenWriter::MoveTo(std::string& out, int row, int column) {
                 // CR first: whether or not the line discipline adds one to a
                 // newline, the cursor is then at the start of the row below.
                 if (row > row_ && caps_.cursorDown1 == "\n") {
-                    consider(caps_.carriageReturn + std::string(static_cast<std::size_t>(row - row_), '\n') + *fromStart);
+                    consider(caps_.carriageReturn + std::string(static_cast<std::size_t>(row - row_), '\n') +
+                             *fromStart);
                 }
             }
         }
@@ -514,7 +520,8 @@ std::optional<std::string> ScreenWriter::Horizontal(int row, int from, int to, s
     const auto& step = to > from ? caps_.cursorRight1 : caps_.cursorLeft1;
     const auto& steps = to > from ? caps_.cursorRight : caps_.cursorLeft;
     if (!steps.empty()) cheapest.Offer(TermParam(steps, {count}));
-    if (!step.empty() && step.size() * static_cast<std::size_t>(count) <= kMaxRepeatedBytes) cheapest.Offer(Repeat(step, count));
+    if (!step.empty() && step.size() * static_cast<std::size_t>(count) <= kMaxRepeatedBytes)
+        cheapest.Offer(Repeat(step, count));
     if (!caps_.columnAddress.empty()) cheapest.Offer(TermParam(caps_.columnAddress, {to}));
     if (to > from) {
         if (auto rewrite = Rewrite(row, from, to, cheapest.Size(limit))) cheapest.Offer(std::move(*rewrite));

@@ -53,13 +53,9 @@ bool AttributesOfferSixel(std::string_view reply) {
     return false;
 }
 
-int SixelLayout::SourceColumn(int x) const {
-    return static_cast<int>((2LL * x + 1) * kPictureWidth / (2LL * width));
-}
+int SixelLayout::SourceColumn(int x) const { return static_cast<int>((2LL * x + 1) * kPictureWidth / (2LL * width)); }
 
-int SixelLayout::SourceRow(int y) const {
-    return static_cast<int>((2LL * y + 1) * kPictureHeight / (2LL * height));
-}
+int SixelLayout::SourceRow(int y) const { return static_cast<int>((2LL * y + 1) * kPictureHeight / (2LL * height)); }
 
 SixelLayout LayoutSixel(int terminalColumns, int terminalRows, int cellWidth, int cellHeight) {
     SixelLayout layout;

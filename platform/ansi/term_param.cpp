@@ -103,10 +103,27 @@ private:
                 Push(negative ? -v : v);
                 return true;
             }
-            case 'l': Pop(); Push(0); return true;  // string lengths: no string parameters here
-            case 'i': params_[0] += 1; params_[1] += 1; return true;
-            case '+': case '-': case '*': case '/': case 'm':
-            case '&': case '|': case '^': case '=': case '>': case '<': case 'A': case 'O': {
+            case 'l':
+                Pop();
+                Push(0);
+                return true;  // string lengths: no string parameters here
+            case 'i':
+                params_[0] += 1;
+                params_[1] += 1;
+                return true;
+            case '+':
+            case '-':
+            case '*':
+            case '/':
+            case 'm':
+            case '&':
+            case '|':
+            case '^':
+            case '=':
+            case '>':
+            case '<':
+            case 'A':
+            case 'O': {
                 const Value b = Pop();
                 const Value a = Pop();
                 Push(Binary(c, a, b));
@@ -169,7 +186,8 @@ private:
     bool Format() {
         std::string format = "%";
         if (text_[at_] == ':') ++at_;
-        while (at_ < text_.size() && std::string_view("-+# ").find(text_[at_]) != std::string_view::npos) format += text_[at_++];
+        while (at_ < text_.size() && std::string_view("-+# ").find(text_[at_]) != std::string_view::npos)
+            format += text_[at_++];
         int digits = 0;
         while (at_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[at_])) != 0 || text_[at_] == '.')) {
             if (++digits > 6) return false;  // no width worth a terminal's while
@@ -185,8 +203,9 @@ private:
         format += conversion;
         std::array<char, 64> buffer{};
         const Value v = Pop();
-        const int length = conversion == 'd' ? std::snprintf(buffer.data(), buffer.size(), format.c_str(), static_cast<int>(v))
-                                             : std::snprintf(buffer.data(), buffer.size(), format.c_str(), static_cast<unsigned>(v));
+        const int length = conversion == 'd'
+                               ? std::snprintf(buffer.data(), buffer.size(), format.c_str(), static_cast<int>(v))
+                               : std::snprintf(buffer.data(), buffer.size(), format.c_str(), static_cast<unsigned>(v));
         if (length > 0) out_.append(buffer.data(), std::min(static_cast<std::size_t>(length), buffer.size() - 1));
         return true;
     }

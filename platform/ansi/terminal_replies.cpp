@@ -86,7 +86,7 @@ bool TerminalReplyReader::Feed(std::string_view bytes) {
         const std::string_view rest = std::string_view(held_).substr(at);
         std::size_t end = SequenceEnd(rest.substr(0, kLongestReply));
         if (end == 0 && rest.size() < kLongestReply) break;  // the rest is still coming
-        if (end == 0) end = std::string_view::npos;           // too long for a reply
+        if (end == 0) end = std::string_view::npos;          // too long for a reply
         if (end == std::string_view::npos) {
             // Not a reply (Escape, Alt and a key, a sequence too long): the
             // ESC goes to the keys, the bytes after it are looked at afresh.

@@ -23,8 +23,8 @@ const std::vector<TextImage::Line>& TextImage::Update(const TextFrame& text, Bli
     const TextFont font = VgaFont(text.codePage);
     const TextPixels out(pixels_.data(), pixels_.size());
     const int width = static_cast<int>(kTextScreenWidth);
-    const bool whole = !known_ || text.codePage != text_.codePage || text.monochrome != text_.monochrome ||
-                       text.blink != text_.blink;
+    const bool whole =
+        !known_ || text.codePage != text_.codePage || text.monochrome != text_.monochrome || text.blink != text_.blink;
     if (!known_) {
         RenderText(text, font, phase, out);
         for (int y = 0; y < static_cast<int>(kTextScreenHeight); ++y) changed_.push_back({y, 0, width});
@@ -33,14 +33,16 @@ const std::vector<TextImage::Line>& TextImage::Update(const TextFrame& text, Bli
         // drawn, and compared with what was shown.
         const std::vector<std::uint8_t> shown = pixels_;
         RenderText(text, font, phase, out);
-        for (std::size_t y = 0; y < kTextScreenHeight; ++y) Compare(y, pixels_.data() + y * kTextScreenWidth, shown.data() + y * kTextScreenWidth);
+        for (std::size_t y = 0; y < kTextScreenHeight; ++y)
+            Compare(y, pixels_.data() + y * kTextScreenWidth, shown.data() + y * kTextScreenWidth);
     } else {
         // The rows whose cells, cursor or blink changed are drawn again, and
         // compared with what they showed.
         auto rows = RowsChangedByBlink(text, phase_, phase);
         constexpr std::size_t kRowBytes = kTextColumns * 2;
         for (std::size_t row = 0; row < kTextRows; ++row) {
-            if (std::memcmp(text.cells.data() + row * kRowBytes, text_.cells.data() + row * kRowBytes, kRowBytes) != 0) {
+            if (std::memcmp(text.cells.data() + row * kRowBytes, text_.cells.data() + row * kRowBytes, kRowBytes) !=
+                0) {
                 rows[row] = true;
             }
         }
@@ -55,7 +57,8 @@ const std::vector<TextImage::Line>& TextImage::Update(const TextFrame& text, Bli
             std::memcpy(before_.data(), band, before_.size());
             RenderText(text, font, phase, out, row, row);
             for (std::size_t line = 0; line < kTextCellHeight; ++line) {
-                Compare(row * kTextCellHeight + line, band + line * kTextScreenWidth, before_.data() + line * kTextScreenWidth);
+                Compare(row * kTextCellHeight + line, band + line * kTextScreenWidth,
+                        before_.data() + line * kTextScreenWidth);
             }
         }
     }

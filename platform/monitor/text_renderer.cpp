@@ -12,12 +12,14 @@ constexpr std::uint8_t kBlinkBit = 0x80;
 // The monochrome adapter's underline, on the cell's second line from the bottom.
 constexpr std::size_t kUnderlineRow = kTextCellHeight - 2;
 
+// clang-format off
 constexpr std::array<Rgb, 16> kTextColours = {{
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
     {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
     {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 }};
+// clang-format on
 
 // How one cell is drawn: its colours, whether its glyph shows now, and the
 // monochrome underline.
@@ -45,19 +47,19 @@ CellLook MonochromeLook(const TextFrame& text, std::uint8_t attribute) {
     const bool bright = (attribute & 0x08) != 0;
     const bool brightBackground = !text.blink && (attribute & kBlinkBit) != 0;
     switch (attribute & 0x77) {
-    case 0x00:
-        look.foreground = 0;
-        look.background = brightBackground ? 7 : 0;
-        break;
-    case 0x70:
-        look.foreground = bright ? 8 : 0;
-        look.background = brightBackground ? 15 : 7;
-        break;
-    default:
-        look.foreground = bright ? 15 : 7;
-        look.background = brightBackground ? 8 : 0;
-        look.underlined = (attribute & 0x07) == 0x01;
-        break;
+        case 0x00:
+            look.foreground = 0;
+            look.background = brightBackground ? 7 : 0;
+            break;
+        case 0x70:
+            look.foreground = bright ? 8 : 0;
+            look.background = brightBackground ? 15 : 7;
+            break;
+        default:
+            look.foreground = bright ? 15 : 7;
+            look.background = brightBackground ? 8 : 0;
+            look.underlined = (attribute & 0x07) == 0x01;
+            break;
     }
     return look;
 }

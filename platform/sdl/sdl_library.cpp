@@ -34,13 +34,13 @@ Loaded Load() {
         return loaded;
     }
     bool complete = true;
-#define CF_SDL_RESOLVE(member, name)                                                                       \
-    if (complete) {                                                                                          \
-        loaded.api.member = reinterpret_cast<decltype(&name)>(::dlsym(handle, #name));                       \
-        if (loaded.api.member == nullptr) {                                                                  \
+#define CF_SDL_RESOLVE(member, name)                                                                        \
+    if (complete) {                                                                                         \
+        loaded.api.member = reinterpret_cast<decltype(&name)>(::dlsym(handle, #name));                      \
+        if (loaded.api.member == nullptr) {                                                                 \
             loaded.whyNot = std::string(kLibraryName) + " lacks " #name " (SDL 2.0.12 or later is needed)"; \
-            complete = false;                                                                                \
-        }                                                                                                    \
+            complete = false;                                                                               \
+        }                                                                                                   \
     }
     CF_SDL_FUNCTIONS(CF_SDL_RESOLVE)
 #undef CF_SDL_RESOLVE

@@ -8,11 +8,11 @@
 #include "platform/codepage.h"
 #include "platform/process_end.h"
 #include "platform/speaker_device.h"
+#include "platform/teletype.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/input.h"
 #include "platform/terminal/picture.h"
 #include "platform/terminal/session.h"
-#include "platform/teletype.h"
 
 namespace pc_detail {
 

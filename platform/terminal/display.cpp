@@ -31,8 +31,7 @@ public:
                               cursorRow_ < pc_ansi::kScreenRows && cursorColumn_ < pc_ansi::kScreenColumns;
         const bool moved = view.cursorColumn != cursorColumn_ || view.cursorRow != cursorRow_;
         const bool onlyMoved = viewKnown_ && !mustDraw_ && moved && onScreen && view.cursorShape == cursorShape_ &&
-                               view.codePage == codePage_ && view.monochrome == monochrome_ &&
-                               view.cells == text_;
+                               view.codePage == codePage_ && view.monochrome == monochrome_ && view.cells == text_;
         if (onlyMoved) {
             cursorColumn_ = view.cursorColumn;
             cursorRow_ = view.cursorRow;
@@ -41,8 +40,8 @@ public:
         }
         // Presented again as it stands: nothing to send, and a polling loop
         // costs next to nothing.
-        if (viewKnown_ && !mustDraw_ && !cursorHeld_ && !moved && view.cursorShape == cursorShape_ && view.codePage == codePage_ &&
-            view.monochrome == monochrome_ && view.cells == text_) {
+        if (viewKnown_ && !mustDraw_ && !cursorHeld_ && !moved && view.cursorShape == cursorShape_ &&
+            view.codePage == codePage_ && view.monochrome == monochrome_ && view.cells == text_) {
             return;
         }
         cursorHeld_ = false;

@@ -84,7 +84,8 @@ public:
                         continue;
                     }
                 }
-                into.push_back(KeyEvent::Bytes(std::string(event.key.bytes.begin(), event.key.bytes.begin() + event.key.count)));
+                into.push_back(
+                    KeyEvent::Bytes(std::string(event.key.bytes.begin(), event.key.bytes.begin() + event.key.count)));
             } else if (event.kind == TerminalInputEvent::Kind::kUntypable) {
                 if (!session_->KeysHeld()) into.push_back(KeyEvent::Untypable());
             } else if (!session_->KeysHeld()) {
@@ -109,7 +110,9 @@ private:
     bool ReadWaiting(TerminalInputParser& parser, int timeoutMs) {
         bool came = false;
         for (;;) {
-            struct pollfd ready {session_->Fd(), POLLIN, 0};
+            struct pollfd ready {
+                session_->Fd(), POLLIN, 0
+            };
             const int found = ::poll(&ready, 1, came ? 0 : timeoutMs);
             if (found < 0 && errno == EINTR) continue;
             if (found <= 0) return came;

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
@@ -28,11 +28,11 @@
 
 namespace pc_detail {
 
-using pc_ansi::PictureEncoder;
-using pc_ansi::MakePictureEncoder;
-using pc_ansi::TerminalAnswers;
-using pc_ansi::PictureKind;
 using pc_ansi::CellPixels;
+using pc_ansi::MakePictureEncoder;
+using pc_ansi::PictureEncoder;
+using pc_ansi::PictureKind;
+using pc_ansi::TerminalAnswers;
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -111,7 +111,9 @@ void WriteWaiting(int fd, std::string_view bytes) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
-        struct pollfd out {fd, POLLOUT, 0};
+        struct pollfd out {
+            fd, POLLOUT, 0
+        };
         if (::poll(&out, 1, kWaitMs) <= 0) return;
     }
 }
@@ -158,7 +160,10 @@ class TerminalPicture final : public PictureDisplay {
 public:
     TerminalPicture(std::function<int()> ttyFd, std::function<void(std::string_view)> keepTyped, PictureKind kind,
                     bool forced)
-        : ttyFd_(std::move(ttyFd)), keepTyped_(std::move(keepTyped)), kind_(kind), forced_(forced),
+        : ttyFd_(std::move(ttyFd)),
+          keepTyped_(std::move(keepTyped)),
+          kind_(kind),
+          forced_(forced),
           // Cut off before the terminal's screen is given back, taken again after it.
           emergencyPart_(RegisterEmergencyPart({EndOrder::kPicture, FreezePicture, ThawPicture, &signals_})) {}
 
@@ -290,7 +295,9 @@ private:
             WriteSome();
             if (!pending_.empty()) {
                 lock.unlock();
-                struct pollfd out {OutFd(), POLLOUT, 0};
+                struct pollfd out {
+                    OutFd(), POLLOUT, 0
+                };
                 ::poll(&out, 1, kWriteWaitMs);
                 lock.lock();
             }
@@ -367,7 +374,9 @@ private:
         const auto until = Clock::now() + std::chrono::milliseconds(kFlushLimitMs);
         for (WriteSome(); !pending_.empty() && Clock::now() < until; WriteSome()) {
             lock.unlock();
-            struct pollfd out {OutFd(), POLLOUT, 0};
+            struct pollfd out {
+                OutFd(), POLLOUT, 0
+            };
             ::poll(&out, 1, 20);
             lock.lock();
         }
@@ -397,7 +406,9 @@ private:
             if (n > 0) {
                 done += static_cast<std::size_t>(n);
             } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-                struct pollfd out {fd, POLLOUT, 0};
+                struct pollfd out {
+                    fd, POLLOUT, 0
+                };
                 ::poll(&out, 1, 10);
             } else {
                 return false;

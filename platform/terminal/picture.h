@@ -25,6 +25,7 @@ namespace pc_detail {
 // show on any terminal. keepTyped takes the keys typed during the asking.
 std::unique_ptr<PictureDisplay> MakeTerminalPicture(std::function<int()> ttyFd,
                                                     std::function<void(std::string_view)> keepTyped,
-                                                    pc_ansi::PictureKind kind = pc_ansi::PictureKind::kBlocks, bool forced = false);
+                                                    pc_ansi::PictureKind kind = pc_ansi::PictureKind::kBlocks,
+                                                    bool forced = false);
 
 }  // namespace pc_detail

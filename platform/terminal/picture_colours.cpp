@@ -12,18 +12,17 @@
 #include <cerrno>
 #include <cstdlib>
 
-
 #include "platform/unique_fd.h"
 
 namespace pc_detail {
 
-using pc_ansi::TerminalColours;
-using pc_ansi::ChooseTerminalColours;
 using pc_ansi::CapabilityQuery;
-using pc_ansi::TerminalAnswers;
-using pc_ansi::TerminalReplyReader;
 using pc_ansi::CellPixels;
 using pc_ansi::CellPixelsOf;
+using pc_ansi::ChooseTerminalColours;
+using pc_ansi::TerminalAnswers;
+using pc_ansi::TerminalColours;
+using pc_ansi::TerminalReplyReader;
 
 TerminalColours ColoursOfThisTerminal() {
     const char* colorterm = std::getenv("COLORTERM");
@@ -61,7 +60,8 @@ TerminalAsked AskTerminal(int fd, std::chrono::milliseconds limit) {
     } else {
         before.c_lflag = 0;  // nothing to put back
     }
-    const std::string query = CapabilityQuery(!pc_ansi::InsideTerminalMultiplexer(std::getenv("TMUX"), std::getenv("TERM")));
+    const std::string query =
+        CapabilityQuery(!pc_ansi::InsideTerminalMultiplexer(std::getenv("TMUX"), std::getenv("TERM")));
     if (!WriteAll(fd, query.data(), query.size())) {
         if ((before.c_lflag & (ICANON | ECHO)) != 0) ::tcsetattr(fd, TCSANOW, &before);
         return asked;
@@ -70,9 +70,12 @@ TerminalAsked AskTerminal(int fd, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     std::array<char, 512> buffer;
     while (!asked.whole) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
         if (left <= 0) break;
-        struct pollfd in {fd, POLLIN, 0};
+        struct pollfd in {
+            fd, POLLIN, 0
+        };
         const int ready = ::poll(&in, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -271,7 +271,8 @@ void TerminalSession::PrepareEmergencyRestore() {
     std::string restore = Capability("sgr0") + Capability("rmacs") + Capability("cnorm");
     // Where styles are DECSCUSR, style 0 is the user's own.
     const auto& style = caps_.setCursorStyle;
-    if (!style.empty()) restore += style.starts_with("\x1b[") && style.ends_with(" q") ? "\x1b[0 q" : caps_.resetCursorStyle;
+    if (!style.empty())
+        restore += style.starts_with("\x1b[") && style.ends_with(" q") ? "\x1b[0 q" : caps_.resetCursorStyle;
     auto& keys = emergency_->levels[static_cast<std::size_t>(Hold::kKeys)];
     keys.leaveLength = CopyInto(keys.leave, keysExit_);
     keys.enterLength = CopyInto(keys.enter, keysEnter_);

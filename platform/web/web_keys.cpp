@@ -39,12 +39,14 @@ struct AltPunctuation {
     std::string_view code;
     PcKey key;
 };
+// clang-format off
 constexpr std::array<AltPunctuation, 11> kAltPunctuation = {{
     {"Minus", PcKey::kAltMinus}, {"Equal", PcKey::kAltEquals}, {"BracketLeft", PcKey::kAltLeftBracket},
     {"BracketRight", PcKey::kAltRightBracket}, {"Semicolon", PcKey::kAltSemicolon}, {"Quote", PcKey::kAltApostrophe},
     {"Backquote", PcKey::kAltBackquote}, {"Backslash", PcKey::kAltBackslash}, {"Comma", PcKey::kAltComma},
     {"Period", PcKey::kAltPeriod}, {"Slash", PcKey::kAltSlash},
 }};
+// clang-format on
 
 WebKey Bytes(PcKeyBytes bytes) { return {WebKey::Kind::kBytes, bytes}; }
 WebKey Bytes(PcKey key) { return Bytes(PcKeyBytesOf(key)); }

@@ -110,7 +110,8 @@ SharpScaler::Rows SharpScaler::ScaleRows(std::span<const std::uint8_t> picture,
     lastRow = std::min(lastRow, sourceHeight_ - 1);
     if (firstRow > lastRow) return {};
     // Rows below that showed a wide row of these (rows alike) are made anew.
-    while (lastRow + 1 < sourceHeight_ && wideOf_[lastRow + 1] >= firstRow && wideOf_[lastRow + 1] <= lastRow) ++lastRow;
+    while (lastRow + 1 < sourceHeight_ && wideOf_[lastRow + 1] >= firstRow && wideOf_[lastRow + 1] <= lastRow)
+        ++lastRow;
     scaledOnce_ = true;
     const auto width = static_cast<std::size_t>(width_);
     for (std::size_t y = firstRow; y <= lastRow; ++y) {

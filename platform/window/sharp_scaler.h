@@ -43,8 +43,8 @@ public:
     // Writes the picture, each byte through colours (32-bit output pixels),
     // into height rows of width pixels, pitch bytes apart. A picture of
     // another size than the source's draws nothing.
-    void Scale(std::span<const std::uint8_t> picture, const std::array<std::uint32_t, 256>& colours,
-               std::uint8_t* out, std::ptrdiff_t pitch);
+    void Scale(std::span<const std::uint8_t> picture, const std::array<std::uint32_t, 256>& colours, std::uint8_t* out,
+               std::ptrdiff_t pitch);
 
     // As Scale, for a picture that differs from the one scaled last (with the
     // same colours, into the same output) only in rows firstRow to lastRow:

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/devices.h"
 #include "platform/codepage.h"
+#include "platform/devices.h"
 #include "platform/frames.h"
 #include "platform/monitor/text_image.h"
 #include "platform/monitor/text_renderer.h"
@@ -149,7 +149,7 @@ struct VgaWindow::Impl {
     SharpScaler scaler;
     PictureBox box;
     std::array<std::uint32_t, 256> colours{};  // the DAC as the window surface's pixels
-    MonitorFrame published;  // the newest frame taken
+    MonitorFrame published;                    // the newest frame taken
     std::uint64_t publishedSerial = 0;
     std::array<std::uint8_t, PC_PICTURE_SIZE> shownPicture{};
     DacColours shownDac{};
@@ -168,8 +168,8 @@ struct VgaWindow::Impl {
 
     std::uint64_t NowNs() const {
         const auto since = std::chrono::steady_clock::now() - platformEpoch;
-        return static_cast<std::uint64_t>(std::max<std::int64_t>(
-            0, std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()));
+        return static_cast<std::uint64_t>(
+            std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()));
     }
 
     void Stop();
@@ -583,7 +583,8 @@ std::unique_ptr<VgaWindow> VgaWindow::Open(std::function<void()> onCloseRequeste
         const std::lock_guard hold(g_openLock);
         g_open.insert(impl.get());
     }
-    impl->thread = std::thread([raw = impl.get(), promise = std::move(opened)]() mutable { raw->Run(std::move(promise)); });
+    impl->thread =
+        std::thread([raw = impl.get(), promise = std::move(opened)]() mutable { raw->Run(std::move(promise)); });
     whyNot = result.get();
     if (!whyNot.empty()) {
         impl->Stop();
@@ -609,7 +610,9 @@ void VgaWindow::TakeEvents(const KeyContext& context, std::vector<KeyEvent>& int
                 into.push_back(KeyEvent::Bytes(std::string(bytes.bytes.begin(), bytes.bytes.begin() + bytes.count)));
                 break;
             }
-            case QueuedKey::Kind::kByte: into.push_back(KeyEvent::Bytes(std::string(1, static_cast<char>(key.byte)))); break;
+            case QueuedKey::Kind::kByte:
+                into.push_back(KeyEvent::Bytes(std::string(1, static_cast<char>(key.byte))));
+                break;
             case QueuedKey::Kind::kGlyph: {
                 const WindowGlyph glyph = WindowGlyphOf(key.glyph, context.codePage);
                 if (glyph.kind == WindowGlyph::Kind::kByte) {
@@ -625,9 +628,11 @@ void VgaWindow::TakeEvents(const KeyContext& context, std::vector<KeyEvent>& int
 VgaWindow::Counts VgaWindow::FrameCounts() const {
     const std::uint64_t now = FrameOf(impl_->NowNs());
     const std::uint64_t first = impl_->firstFrame.load(std::memory_order_relaxed);
-    return Counts{now > first ? now - first : 0, impl_->framesChanged.load(std::memory_order_relaxed),
+    return Counts{now > first ? now - first : 0,
+                  impl_->framesChanged.load(std::memory_order_relaxed),
                   impl_->lastChangedFrame.load(std::memory_order_relaxed),
-                  impl_->framesDrawn.load(std::memory_order_relaxed), impl_->framesSeen.load(std::memory_order_relaxed),
+                  impl_->framesDrawn.load(std::memory_order_relaxed),
+                  impl_->framesSeen.load(std::memory_order_relaxed),
                   impl_->wakes.load(std::memory_order_relaxed)};
 }
 

@@ -45,12 +45,12 @@ public:
 
     // What the display thread has done, for tests and benchmarks.
     struct Counts {
-        std::uint64_t framesSeen = 0;     // frames of the frame clock while the window was open
-        std::uint64_t framesChanged = 0;  // of them, frames that showed something new
+        std::uint64_t framesSeen = 0;        // frames of the frame clock while the window was open
+        std::uint64_t framesChanged = 0;     // of them, frames that showed something new
         std::uint64_t lastChangedFrame = 0;  // the frame clock's number of the last of those
-        std::uint64_t framesDrawn = 0;    // frames drawn into the window, for a change, a blink or a resize
-        std::uint64_t framesLookedAt = 0;  // frames the display thread looked at: only those with something new
-        std::uint64_t waits = 0;          // times the display thread went to sleep
+        std::uint64_t framesDrawn = 0;       // frames drawn into the window, for a change, a blink or a resize
+        std::uint64_t framesLookedAt = 0;    // frames the display thread looked at: only those with something new
+        std::uint64_t waits = 0;             // times the display thread went to sleep
     };
     Counts FrameCounts() const;
     std::string RendererName() const;
