@@ -2,24 +2,34 @@
 // tab loses none: each is kept until downloaded from the list or cleared.
 'use strict';
 
+// Beside them, the program's save folder as it last was ('folder'): the
+// files it writes there while answers are unsaved come back after a reload.
+let store = null;
 function openStore() {
-  return new Promise((resolve, reject) => {
-    const request = indexedDB.open('composer-form', 1);
-    request.onupgradeneeded = () => request.result.createObjectStore('forms', {keyPath: 'name'});
+  store = store || new Promise((resolve, reject) => {
+    const request = indexedDB.open('composer-form', 2);
+    request.onupgradeneeded = () => {
+      for (const name of ['forms', 'folder']) {
+        if (!request.result.objectStoreNames.contains(name)) request.result.createObjectStore(name, {keyPath: 'name'});
+      }
+    };
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error);
   });
+  return store;
 }
 
-async function withForms(mode, work) {
+async function withStore(name, mode, work) {
   const db = await openStore();
   return new Promise((resolve, reject) => {
-    const transaction = db.transaction('forms', mode);
-    const result = work(transaction.objectStore('forms'));
-    transaction.oncomplete = () => resolve(result.result);
+    const transaction = db.transaction(name, mode);
+    const result = work(transaction.objectStore(name));
+    transaction.oncomplete = () => resolve(result && result.result);
     transaction.onerror = () => reject(transaction.error);
+    transaction.onabort = () => reject(transaction.error);
   });
 }
+const withForms = (mode, work) => withStore('forms', mode, work);
 
 const keepForm = (name, bytes) =>
   withForms('readwrite', store => store.put({name, bytes: new Uint8Array(bytes), saved: Date.now()}));
@@ -60,4 +70,80 @@ async function showSavedForms() {
     list.appendChild(item);
   }
   if (forms.length === 0) list.textContent = 'None.';
+}
+
+// The save folder kept: its files written back before the program starts,
+// and each change to them (a file closed after writing, removed or renamed)
+// kept at once. The forms the program saved are the list's above, not the
+// folder's. keepFolder() returns whether every change so far is kept.
+const FOLDER_SKIPS = /\.frm$/i;
+const folderKept = () => withStore('folder', 'readonly', store => store.getAll()).catch(() => []);
+
+function keepFolder(FS, files) {
+  const folder = FS.cwd();
+  for (const {name, bytes} of files) {
+    try {
+      FS.writeFile(`${folder}/${name}`, bytes);
+    } catch (error) {
+      console.warn(`${name} could not be put back: ${error}`);
+    }
+  }
+  const kept = new Map(files.map(({name, bytes}) => [name, bytes]));
+  const state = {pending: false, failed: false, reading: false};
+  const same = (a, b) => a && b && a.length === b.length && a.every((byte, i) => byte === b[i]);
+  const now = () => {
+    state.reading = true;
+    try {
+      const files = new Map();
+      for (const name of FS.readdir(folder)) {
+        if (name === '.' || name === '..' || FOLDER_SKIPS.test(name)) continue;
+        const path = `${folder}/${name}`;
+        if (FS.isFile(FS.stat(path).mode)) files.set(name, FS.readFile(path));
+      }
+      return files;
+    } finally {
+      state.reading = false;
+    }
+  };
+  let running = Promise.resolve();
+  const keep = () => {
+    if (state.pending || state.reading) return;
+    state.pending = true;
+    // After the call that changed the folder has returned.
+    running = running.then(() => new Promise(resolve => setTimeout(resolve, 0))).then(async () => {
+      state.pending = false;
+      const files = now();
+      const changes = [];
+      for (const [name, bytes] of files) if (!same(kept.get(name), bytes)) changes.push([name, bytes]);
+      const gone = [...kept.keys()].filter(name => !files.has(name));
+      if (changes.length === 0 && gone.length === 0) return;
+      try {
+        await withStore('folder', 'readwrite', store => {
+          for (const [name, bytes] of changes) store.put({name, bytes: new Uint8Array(bytes)});
+          for (const name of gone) store.delete(name);
+        });
+        for (const [name, bytes] of changes) kept.set(name, bytes);
+        for (const name of gone) kept.delete(name);
+        state.failed = false;
+      } catch (error) {
+        state.failed = true;
+        console.warn(`The save folder could not be kept in this browser: ${error}`);
+      }
+    });
+  };
+  for (const call of ['close', 'unlink', 'rename']) {
+    const original = FS[call];
+    FS[call] = (...args) => {
+      const result = original.apply(FS, args);
+      keep();
+      return result;
+    };
+  }
+  // Leaving with a change not yet kept, or one that could not be, is asked about.
+  window.addEventListener('beforeunload', event => {
+    if (!state.pending && !state.failed) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+  return state;
 }

@@ -19,6 +19,7 @@
 #include "platform/picture_png.h"
 #include "platform/vga.h"
 #include "platform/web/canvas_image.h"
+#include "platform/web/page_text.h"
 #include "platform/web/web_console.h"
 #include "platform/web/web_keys.h"
 
@@ -200,6 +201,11 @@ public:
                 }
             }
         }
+        if (pictureShown_) {
+            TellPageOfPicture();
+        } else if (haveText_) {
+            TellPageOfText(text_, released_);
+        }
         CanvasRect changed;
         if (pictureShown_) {
             changed = image_.ShowPicture(published_.picture);
@@ -334,7 +340,9 @@ void PageKeys::TakePaste(std::deque<std::uint8_t>& into) {
     // form itself its letters would be taken for the form's keys.
     if (length <= 0 || !TextEntryActive()) return;
     const std::string_view text(buffer.data(), static_cast<std::size_t>(length));
-    for (const char byte : WebPasteBytes(text, PcCodePage())) into.push_back(static_cast<std::uint8_t>(byte));
+    const std::string bytes = WebPasteBytes(text, PcCodePage());
+    const std::size_t kept = PasteKept(bytes.size());
+    for (std::size_t i = 0; i < kept; ++i) into.push_back(static_cast<std::uint8_t>(bytes[i]));
 }
 
 void PageKeys::TakeTyped() {
