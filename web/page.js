@@ -213,16 +213,23 @@ function startProgram({script, args = [], settings = {}, beforeMain = () => {}, 
   // A question tapped, clicked or chosen from the screen's text: made the
   // current one with the form's own keys, then opened.
   let going = null;
+  const until = async (condition, timeout = 1000) => {
+    const end = performance.now() + timeout;
+    while (!condition() && performance.now() < end) await nextScreen(50);
+    return condition();
+  };
   const goToField = (target, open) => {
     const go = async () => {
       if (editing()) {
         press('Enter');
-        for (let wait = 0; wait < 10 && editing(); ++wait) await nextScreen(100);
+        if (!await until(() => !editing())) return;
       }
+      // One key at a time, each seen on the screen before the next.
       for (let step = 0; step < 2 * screen.fields.length && screen.current !== target; ++step) {
-        if (screen.current < 0) break;
+        if (screen.current < 0) return;
+        const before = screen.current;
         press(target < screen.current ? 'Up' : 'Down');
-        await nextScreen();
+        if (!await until(() => screen.current !== before)) return;
       }
       if (open && screen.current === target && !editing()) press('Enter');
     };
@@ -273,16 +280,34 @@ function startProgram({script, args = [], settings = {}, beforeMain = () => {}, 
   });
 
   // Keys typed on a control of the page are the control's (Enter on a
-  // button presses it); Tab moves down the questions and, past the last or
-  // before the first, out of the monitor, as between a page's controls.
-  window.addEventListener('keydown', event => {
+  // button presses it): the program's key listeners, which it sets on the
+  // window, hear only the keys typed on the monitor or on nothing at all.
+  const onMonitor = event => {
     const target = event.target;
-    const onMonitor = target === window || target === document.body || target === document.documentElement ||
+    return target === window || target === document.body || target === document.documentElement ||
       box.contains(target);
-    if (!onMonitor) {
-      event.stopImmediatePropagation();
-      return;
+  };
+  const programListeners = new WeakMap();
+  const addListener = window.addEventListener;
+  const removeListener = window.removeEventListener;
+  window.addEventListener = function (type, listener, options) {
+    if (/^key/.test(type) && typeof listener === 'function') {
+      if (!programListeners.has(listener)) {
+        programListeners.set(listener, function (event) {
+          return onMonitor(event) ? listener.call(this, event) : undefined;
+        });
+      }
+      return addListener.call(this, type, programListeners.get(listener), options);
     }
+    return addListener.call(this, type, listener, options);
+  };
+  window.removeEventListener = function (type, listener, options) {
+    return removeListener.call(this, type, programListeners.get(listener) || listener, options);
+  };
+  // Tab moves down the questions and, past the last or before the first,
+  // out of the monitor, as between a page's controls.
+  addListener.call(window, 'keydown', event => {
+    if (!onMonitor(event)) return;
     if (event.key !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey || editing()) return;
     event.stopImmediatePropagation();
     const last = screen.fields.length - 1;
