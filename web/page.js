@@ -356,6 +356,8 @@ function startProgram({script, args = [], settings = {}, beforeMain = () => {}, 
   const fullScreen = document.getElementById('full-screen');
   if (fullScreen) fullScreen.addEventListener('click', () => box.requestFullscreen());
   window.cfMonitor = {frames: 0, lastFrame: -1, screen};
+  let shownFirst = false;
+  let heldText = null;
   window.Module = {
     canvas,
     arguments: args,
@@ -369,7 +371,21 @@ function startProgram({script, args = [], settings = {}, beforeMain = () => {}, 
     },
     printErr: text => console.warn(text),
     cfEnding: () => onEnding(),
-    cfOnScreenText: showScreen,
+    // The text waits until the first frame is on the screen: the picture
+    // is not held back by the work of the text beside it.
+    cfOnScreenText: update => {
+      if (shownFirst) {
+        showScreen(update);
+        return;
+      }
+      const waiting = !heldText;
+      heldText = update;
+      if (!waiting) return;
+      requestAnimationFrame(() => setTimeout(() => {
+        shownFirst = true;
+        showScreen(heldText);
+      }, 0));
+    },
     cfOnPasteCut: kept => {
       notice.textContent = `Pasted ${kept} of ${Math.max(pasted, kept)} characters: as many as the answer has room for.`;
     },
@@ -380,7 +396,7 @@ function startProgram({script, args = [], settings = {}, beforeMain = () => {}, 
       if (!box.isConnected) {
         place.replaceWith(box);
         box.after(touchKeys, notice);
-        focusCurrent();
+        box.focus({preventScroll: true});
       }
       window.cfMonitor.frames += 1;
       window.cfMonitor.lastFrame = frame;

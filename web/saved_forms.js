@@ -78,6 +78,24 @@ async function showSavedForms() {
 // folder's. keepFolder() returns whether every change so far is kept.
 const FOLDER_SKIPS = /\.frm$/i;
 const folderKept = () => withStore('folder', 'readonly', store => store.getAll()).catch(() => []);
+// Whether the folder kept may hold files, known at once: when it holds none
+// (most visits), the program starts without waiting for the store.
+const FOLDER_MARK = 'composer-form-folder-kept';
+function folderMayHoldFiles() {
+  try {
+    return localStorage.getItem(FOLDER_MARK) !== 'empty';
+  } catch {
+    return true;
+  }
+}
+function markFolder(files) {
+  try {
+    if (files > 0) localStorage.removeItem(FOLDER_MARK);
+    else localStorage.setItem(FOLDER_MARK, 'empty');
+  } catch {
+    // the store is still read at every start
+  }
+}
 
 function keepFolder(FS, files) {
   const folder = FS.cwd();
@@ -117,6 +135,7 @@ function keepFolder(FS, files) {
       for (const [name, bytes] of files) if (!same(kept.get(name), bytes)) changes.push([name, bytes]);
       const gone = [...kept.keys()].filter(name => !files.has(name));
       if (changes.length === 0 && gone.length === 0) return;
+      if (changes.length > 0) markFolder(changes.length);
       try {
         await withStore('folder', 'readwrite', store => {
           for (const [name, bytes] of changes) store.put({name, bytes: new Uint8Array(bytes)});
@@ -124,6 +143,7 @@ function keepFolder(FS, files) {
         });
         for (const [name, bytes] of changes) kept.set(name, bytes);
         for (const name of gone) kept.delete(name);
+        markFolder(kept.size);
         state.failed = false;
       } catch (error) {
         state.failed = true;
