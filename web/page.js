@@ -109,7 +109,7 @@ const KEYS = {
 };
 const press = name => pressKey(...KEYS[name]);
 
-function startProgram({script, args = [], settings = {}, beforeMain = () => {}, onPrint = () => {},
+function startProgram({script, args = [], settings = {}, compiled = null, beforeMain = () => {}, onPrint = () => {},
                        onEnding = () => {}, onExit = () => {}}) {
   // The end of the program is thrown up through the page's callbacks, and
   // from the promise of the call that waited last.
@@ -402,6 +402,14 @@ function startProgram({script, args = [], settings = {}, beforeMain = () => {}, 
       window.cfMonitor.lastFrame = frame;
     },
     onExit: status => onExit(status),
+    // The program's code, when the page began to compile it while it loaded.
+    ...(compiled ? {
+      instantiateWasm: (imports, receive) => {
+        compiled.then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
+          .catch(error => console.warn(`The program could not start: ${error}`));
+        return {};
+      },
+    } : {}),
     onRuntimeInitialized: () => Promise.resolve().then(beforeMain).catch(error => console.warn(error))
       .then(() => Module.callMain(args)),
     ...settings,
