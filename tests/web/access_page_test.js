@@ -65,7 +65,7 @@ test('a phone taps, types with its keyboard and saves with the Save key', async 
   try {
     const work = harness.scratch('cf-phone-native-');
     const expected = native.runFormHeadless(composerForm, work, [
-      'ArrowDown', 'Enter', {text: 'Mira Qé'}, 'Enter', 'ArrowUp', 'Enter', {text: 'Lumo Vane'}, 'Enter', {text: 's'},
+      'ArrowDown', 'Enter', {text: 'Mira Qé'}, 'Enter', 'ArrowUp', 'Enter', {text: 'Lumo Vanè'}, 'Enter', {text: 's'},
     ]);
     assert.equal(expected.files.length, 1);
     const downloads = harness.scratch('cf-phone-downloads-');
@@ -89,8 +89,11 @@ test('a phone taps, types with its keyboard and saves with the Save key', async 
     await harness.screenshot(page, 'web-phone.png');
     // A tap on another question while one is open keeps the open one's text.
     await tapField(page, 0);
-    await session.send('Input.insertText', {text: 'Lumo Vane'});
-    await harness.waitInPage(page, () => window.cfMonitor.screen.fields[0].answer === 'Lumo Vane', 'the alias typed');
+    await session.send('Input.insertText', {text: 'Lumo Van'});
+    // An input method composes a letter, then commits the accented one.
+    await session.send('Input.imeSetComposition', {text: 'e', selectionStart: 1, selectionEnd: 1});
+    await session.send('Input.insertText', {text: '\u00e8'});
+    await harness.waitInPage(page, () => window.cfMonitor.screen.fields[0].answer === 'Lumo Van\u00e8', 'the alias typed');
     const save = await page.$('#touch-keys button[data-key="Save"]');
     const box = await save.boundingBox();
     await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);

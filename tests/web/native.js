@@ -12,7 +12,7 @@ const KEY_BYTES = {
   'Alt+y': [0, 0x15],
 };
 // The few letters outside ASCII the tests type, in code page 850 and 437.
-const CODE_PAGE_BYTES = {'é': 0x82, 'à': 0x85, 'ç': 0x87, '£': 0x9C};
+const CODE_PAGE_BYTES = {'é': 0x82, 'à': 0x85, 'ç': 0x87, 'è': 0x8A, '£': 0x9C};
 
 // A step is a named key ("Enter", "Alt+y"), {text}, or {untypable}: a
 // character the code page lacks, which has no bytes.
