@@ -279,6 +279,29 @@ test('slips: a huge paste, the end of the program, a reload', async t => {
       assert.deepEqual(errors, []);
       await page.close();
     });
+
+    await t.test('leaving with a file that could not be kept asks first', async () => {
+      const {page, errors} = await openForm(browser, server.origin);
+      // The browser asks only on a page the user has touched.
+      await page.click('#monitor');
+      await page.evaluate(() => {
+        IDBObjectStore.prototype.put = () => {
+          throw new DOMException('the store is full', 'QuotaExceededError');
+        };
+        FS.writeFile('answers.note', 'Tam Orr');
+      });
+      await harness.waitInPage(page, () => window.cfFolder.failed, 'the change not kept');
+      const asked = new Promise(resolve => page.once('dialog', async dialog => {
+        const type = dialog.type();
+        await dialog.dismiss();
+        resolve(type);
+      }));
+      page.reload().catch(() => {});
+      const none = new Promise(resolve => setTimeout(() => resolve('no question'), 10000).unref());
+      assert.equal(await Promise.race([asked, none]), 'beforeunload');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
   } finally {
     await close();
     await server.close();
