@@ -280,6 +280,42 @@ test('slips: a huge paste, the end of the program, a reload', async t => {
       await page.close();
     });
 
+    await t.test('a reload offers the unsaved answers back, and S saves them', async t2 => {
+      const help = native.execFileSync(composerForm, ['--help']).toString();
+      if (!/--keep-draft/.test(help)) {
+        t2.skip('this form keeps no draft of unsaved answers');
+        return;
+      }
+      const steps = ['Enter', {text: 'Mira Quell'}, 'Enter', 'ArrowDown', 'Enter', {text: 'Zed'}, 'Enter'];
+      const work = harness.scratch('cf-reload-native-');
+      const expected = native.runFormHeadless(composerForm, work, [...steps, {text: 's'}]);
+      const downloads = harness.scratch('cf-reload-downloads-');
+      const {page, errors} = await openForm(browser, server.origin);
+      await harness.downloadInto(page, downloads);
+      await harness.typeSteps(page, steps);
+      await harness.waitFor(async () => (await page.evaluate(async () =>
+        (await folderKept()).some(({name}) => /\.draft$/.test(name)))), 'the draft kept');
+      await page.reload();
+      await harness.waitInPage(page, () => window.cfMonitor && /\[Y\/n\]/.test(document.getElementById('screen-said').textContent),
+                               'the offer of the unsaved answers');
+      await harness.typeSteps(page, [{text: 'y'}]);
+      await harness.waitInPage(page, () => window.cfMonitor.screen.fields[0].answer === 'Mira Quell' &&
+                               window.cfMonitor.screen.fields[1].answer === 'Zed' &&
+                               !/\[Y\/n\]/.test(document.getElementById('screen-said').textContent),
+                               'the answers back on the form');
+      await harness.typeSteps(page, [{text: 's'}]);
+      await harness.waitInPage(page, () => document.body.dataset.ended !== undefined, 'the form ended');
+      const name = expected.files[0];
+      const file = path.join(downloads, name);
+      await harness.waitFor(() => fs.existsSync(file) && !fs.existsSync(`${file}.crdownload`), `${name} downloaded`);
+      assert.deepEqual(fs.readFileSync(file), fs.readFileSync(path.join(work, name)));
+      // Saved, the draft is gone from the folder kept too.
+      await harness.waitFor(async () => (await page.evaluate(async () => (await folderKept()).length)) === 0,
+                            'the draft forgotten once saved');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
     await t.test('leaving with a file that could not be kept asks first', async () => {
       const {page, errors} = await openForm(browser, server.origin);
       // The browser asks only on a page the user has touched.
