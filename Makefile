@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAIN_PROGRAM ?= $(BUILD_DIR)/form/composer-form
 ARGS ?=
 
-.PHONY: all deps build run test install clean web
+.PHONY: all deps build run test install uninstall deb clean web
 
 all: build
 
@@ -35,8 +35,33 @@ run:
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-install: build
-	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
+# What make builds, with the build packages only and without the tests (a
+# build directory made before keeps its settings), installed stripped. The
+# files installed are listed in $(BUILD_DIR)/install_manifest.txt, which
+# make uninstall reads.
+install:
+	@scripts/install-deps build
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DCF_BUILD_TESTS=OFF) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target installables
+	@cmake --install $(BUILD_DIR) --strip $(if $(PREFIX),--prefix $(PREFIX))
+
+uninstall:
+	@cmake -DMANIFEST=$(abspath $(BUILD_DIR))/install_manifest.txt -P cmake/CfUninstall.cmake
+
+# The Debian packages composer-form_VERSION_ARCH.deb (the programs) and
+# composer-form-dev_VERSION_ARCH.deb (the libraries), in $(DEB_BUILD_DIR)/,
+# from a build of their own for the prefix /usr, with Debian's hardening flags.
+DEB_BUILD_DIR ?= build-deb
+deb:
+	@scripts/install-deps build package
+	@flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $$1; }; \
+	cmake -S . -B $(DEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCF_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="$$(flags CPPFLAGS) $$(flags CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(flags LDFLAGS)" >/dev/null
+	@cmake --build $(DEB_BUILD_DIR) -j $(JOBS) --target installables
+	@cd $(DEB_BUILD_DIR) && cpack -G DEB >/dev/null
+	@ls $(DEB_BUILD_DIR)/*.deb
 
 # The static site of the form, the demo and the reader in build-web/site/,
 # compiled to WebAssembly. The demo's font is made by the native build's
@@ -53,4 +78,4 @@ web:
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize $(WEB_BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-sanitize $(WEB_BUILD_DIR) $(DEB_BUILD_DIR)

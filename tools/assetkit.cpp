@@ -25,6 +25,7 @@
 #include "assets/unpack_file_core.h"
 #include "gfx/font.h"
 #include "platform/unique_fd.h"
+#include "tools/command_line.h"
 #include "tools/console_font.h"
 #include "tools/glyph_sheet.h"
 
@@ -508,7 +509,9 @@ int main(int argc, char** argv) {
     CLI::App app{"Makes and looks into the graphics library's asset files: packed files, font files and packed "
                  "font files.",
                  kProgram};
+    command_line::Use(app);
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string(kProgram) + " " + CF_VERSION, "Show the version and end");
     std::string input, output, name, as = "auto", png;
     int colour = 15;
     unsigned scale = 1, zoom = 4;
@@ -520,44 +523,59 @@ int main(int argc, char** argv) {
     auto* pack = app.add_subcommand("pack", "Packs any file of 1 to 65535 bytes into a packed file");
     pack->add_option("INPUT", input, "The file to pack")->required();
     pack->add_option("OUTPUT", output, "The packed file to write")->required();
-    pack->add_option("--name", name, "The 8.3 name kept in the packed file (default: made from INPUT's name)");
+    pack->add_option("--name", name, "The 8.3 name kept in the packed file (default: made from INPUT's name)")
+        ->option_text("NAME");
 
     auto* unpack = app.add_subcommand("unpack", "Unpacks a packed file, as the library's unpacker does");
     unpack->add_option("INPUT", input, "The packed file, or a file holding one")->required();
     unpack->add_option("OUTPUT", output, "The file to write the unpacked bytes to")->required();
-    unpack->add_option("--offset", offset, "Where the packed file starts, from --origin (default 0)");
+    unpack->add_option("--offset", offset, "Where the packed file starts, from --origin (default 0)")
+        ->option_text("BYTES");
     unpack->add_option("--origin", origin, "0: from the start (the default), 1: from the current position, 2: from the end")
-        ->check(CLI::Range(0, 2));
+        ->check(CLI::Range(0, 2))
+        ->option_text("0|1|2");
 
     auto* font = app.add_subcommand("font", "Makes a font file of the text renderer's 75 glyphs from a Linux console font");
     font->add_option("INPUT", input, "A PSF1 or PSF2 console font, gzip'd or not (see /usr/share/consolefonts)")
         ->required();
     font->add_option("OUTPUT", output, "The font file to write")->required();
     font->add_option("--colour", colour, "The colour index of a set pixel, 1 to 255 (default 15); clear pixels are 0, transparent")
-        ->check(CLI::Range(1, 255));
-    font->add_option("--scale", scale, "Draw each pixel as N x N pixels (default 1)")->check(CLI::Range(1, 16));
+        ->check(CLI::Range(1, 255))
+        ->option_text("1-255");
+    font->add_option("--scale", scale, "Draw each pixel as N x N pixels, 1 to 16 (default 1)")
+        ->check(CLI::Range(1, 16))
+        ->option_text("N");
     font->add_flag("--packed", packed, "Write a packed font file");
 
     auto* inspect = app.add_subcommand("inspect", "Shows a font file's or packed file's header and table and checks every rule");
     inspect->add_option("FILE", input, "The file to look into")->required();
     inspect->add_option("--as", as, "font, packed, or auto (the default: the reading that holds, or else the nearer one)")
-        ->check(CLI::IsMember({"auto", "font", "packed"}));
+        ->check(CLI::IsMember({"auto", "font", "packed"}))
+        ->option_text("KIND");
     inspect->add_option("--offset", inspectOffset, "Where the asset starts in FILE (default 0)")
         ->check(CLI::Validator(
             [](const std::string& value) {
                 return value.starts_with('-') ? std::string("an offset into FILE is 0 or more, not ") + value
                                               : std::string();
             },
-            "OFFSET"));
+            "OFFSET"))
+        ->option_text("BYTES");
     inspect->add_flag("--table", verbose, "List every entry of a packed file's decode table");
-    inspect->add_option("--png", png, "Draw the font's glyphs, 15 a row, into this PNG file");
-    inspect->add_option("--zoom", zoom, "Pixels per font pixel in the PNG (default 4)")->check(CLI::Range(1, 32));
+    inspect->add_option("--png", png, "Draw the font's glyphs, 15 a row, into this PNG file")->option_text("FILE");
+    inspect->add_option("--zoom", zoom, "Pixels per font pixel in the PNG, 1 to 32 (default 4)")
+        ->check(CLI::Range(1, 32))
+        ->option_text("N");
 
     app.footer(
-        "Exit status: 0 on success (for inspect: every rule holds), 1 on a failure or a broken rule, 2 on wrong usage.\n\n"
+        "Each command reads regular files only. An output that is a FIFO or a device is\n"
+        "written in place: a FIFO with no reader is refused at once; one whose reader\n"
+        "stops reading holds assetkit until it reads again, as with any pipe.\n\n"
+        "Exit status: 0 on success (for inspect: every rule holds), 1 on a failure or a\n"
+        "broken rule, 2 on wrong usage.\n\n"
         "Examples:\n"
         "  assetkit font /usr/share/consolefonts/Lat15-VGA16.psf.gz demo.fnt --colour 14\n"
-        "  assetkit font /usr/share/consolefonts/Uni2-Terminus20x10.psf.gz big.pfn --packed --scale 2\n"
+        "  assetkit font /usr/share/consolefonts/Uni2-Terminus20x10.psf.gz big.pfn \\\n"
+        "      --packed --scale 2\n"
         "  assetkit inspect big.pfn --png big.png\n"
         "  assetkit pack notes.txt notes.pak\n"
         "  assetkit unpack notes.pak notes.txt");
@@ -571,11 +589,7 @@ int main(int argc, char** argv) {
                   << "(see " << kProgram << " --help)\n";
         return 2;
     }
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : 2;
-    }
+    if (const auto status = command_line::Parse(app, argc, argv)) return *status;
     if (*pack) return Pack(input, output, name);
     if (*unpack) return Unpack(input, output, offset, origin);
     if (*font) return MakeFont(input, output, colour, scale, packed);

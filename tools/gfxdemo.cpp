@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "assets/loaders.h"
+#include "tools/command_line.h"
 #include "gfx/font.h"
 #include "gfx/gfx.h"
 #include "platform/pc_headless.h"
@@ -382,26 +383,35 @@ int RunDemo(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"A tour of the graphics library in VGA mode 19."};
+    CLI::App app{"A tour of the graphics library in VGA mode 19: in a window where there is a display, else in "
+                 "the terminal; --headless writes chosen frames as PNG pictures.",
+                 "gfxdemo"};
+    command_line::Use(app);
     Options options;
     auto* headless = app.add_flag("--headless", options.headless,
-                                  "run on the headless PC, without a display; it presses the key itself");
-    app.add_option("--frames", options.frames, "frames to write as PNG, counted in retraces from the start (70 a second)")
+                                  "Run on the headless PC, without a display; it presses the key itself");
+    app.add_option("--frames", options.frames,
+                   "With --headless: the frames to write as PNG, counted in retraces from the start (70 a second), "
+                   "separated by commas")
         ->delimiter(',')
+        ->option_text("N[,N...]")
         ->needs(headless);
-    app.add_option("--out", options.out, "directory for the PNG frames (made if missing)")->needs(headless);
+    app.add_option("--out", options.out, "With --headless: the folder for the PNG frames (made if missing)")
+        ->option_text("DIR")
+        ->needs(headless);
     app.add_option("--font", options.font,
-                   "font file for the text, plain or packed (.pfn); by default demo-font.fnt or .pfn next to the "
-                   "program or in the data directory");
+                   "The font file of the title, plain or packed (.pfn); by default demo-font.fnt or .pfn next to the "
+                   "program or in the data folder")
+        ->option_text("FILE");
     app.add_option("--picture", options.picture,
-                   "where the picture shows: in a window or in the terminal (kitty, sixel, blocks: in the terminal so)")
+                   "Where the picture shows: window, or in the terminal: terminal (as it can), kitty, sixel or blocks")
         ->check(CLI::IsMember({"window", "terminal", "kitty", "sixel", "blocks"}))
+        ->option_text("WHERE")
         ->excludes(headless);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : 2;
-    }
+    app.set_version_flag("--version", std::string("gfxdemo ") + CF_VERSION, "Show the version and end");
+    app.footer("Exit status: 0 at the end of the demo, 1 when a font or a frame could not be\n"
+               "loaded or written, 2 on wrong usage.");
+    if (const auto status = command_line::Parse(app, argc, argv)) return *status;
 
     if (!options.picture.empty()) setenv("CF_PICTURE", options.picture.c_str(), 1);
     if (!options.headless) PcStart();

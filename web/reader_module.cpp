@@ -1,6 +1,7 @@
 // The form reader inside the reader page: the page hands over each file's
 // bytes, and the same checks and outputs as form-reader's give the table's
-// row, the CSV and the JSON. The bytes never leave the page.
+// row, the CSV (its cells safe in a spreadsheet), the JSON and the names of
+// applicants who sent two forms. The bytes never leave the page.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -11,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "form/fields.h"
 #include "form/form_file.h"
 #include "platform/codepage.h"
-#include "tools/reader_output.h"
+#include "form/reader_output.h"
 
 namespace {
 
@@ -34,13 +34,6 @@ const char* Answer(std::string text) {
 
 extern "C" {
 
-// The labels of the sixteen questions, as a JSON array of strings.
-EMSCRIPTEN_KEEPALIVE const char* ReaderLabels() {
-    nlohmann::json labels = nlohmann::json::array();
-    for (const auto& field : FIELD_TABLE) labels.push_back(ValidUtf8(field.label));
-    return Answer(labels.dump());
-}
-
 // Reads one file: {"good":true,"answers":[...]} or {"good":false,"reason":...}.
 // A good form is kept for the CSV and JSON of everything read so far.
 EMSCRIPTEN_KEEPALIVE const char* ReaderAdd(const char* name, const std::uint8_t* bytes, std::size_t size, int codePage) {
@@ -58,10 +51,32 @@ EMSCRIPTEN_KEEPALIVE const char* ReaderAdd(const char* name, const std::uint8_t*
     for (std::size_t k = 0; k < FIELD_COUNT; ++k) form.answers[k] = PcToUtf8(page, result.answers[k]);
     answer["answers"] = form.answers;
     Forms().push_back(std::move(form));
-    return Answer(answer.dump());
+    return Answer(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 EMSCRIPTEN_KEEPALIVE void ReaderClear() { Forms().clear(); }
+
+// The table's columns, as form-reader --table has them: a JSON array of
+// {"heading": "Alias", "answer": 0}, the file's column with "answer": -1.
+EMSCRIPTEN_KEEPALIVE const char* ReaderTableColumns() {
+    nlohmann::json columns = nlohmann::json::array();
+    for (const std::size_t column : TableColumns()) {
+        columns.push_back({{"heading", ColumnHeading(column)},
+                           {"answer", column == FILE_COLUMN ? -1 : static_cast<int>(column)}});
+    }
+    return Answer(columns.dump());
+}
+
+// The forms read so far that repeat an earlier one's alias or real name,
+// one line each as form-reader writes them, as a JSON array of strings.
+EMSCRIPTEN_KEEPALIVE const char* ReaderDuplicates() {
+    DuplicateFinder finder;
+    nlohmann::json lines = nlohmann::json::array();
+    for (const auto& form : Forms()) {
+        for (const std::string& line : finder.Add(form)) lines.push_back(line);
+    }
+    return Answer(lines.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
 
 // How much of a file the page reads: no form is longer, and a huge file
 // dropped by mistake is never read whole.

@@ -3,6 +3,7 @@
 // of picture they lead to.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -74,7 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
                   PictureKind::kKitty},
         ReplyCase{"a size report of zero is none", "\x1b[6;0;0t\x1b[?62c", true, false, false, 0, 0, 0, 0,
                   "\x1b[6;0;0t", PictureKind::kBlocks},
-        ReplyCase{"nothing", "", false, false, false, 0, 0, 0, 0, "", PictureKind::kBlocks}));
+        ReplyCase{"nothing", "", false, false, false, 0, 0, 0, 0, "", PictureKind::kBlocks}),
+    [](const auto& each) {
+        std::string name;
+        for (const char* c = each.param.name; *c; ++c) {
+            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        }
+        return name;
+    });
 
 TEST(TerminalReplies, ALongRunOfBytesIsNotHeldForever) {
     TerminalReplyReader reader;

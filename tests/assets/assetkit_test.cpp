@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "assets/loaders_core.h"
@@ -275,6 +276,31 @@ TEST_F(AssetKitTest, HelpAndUsage) {
     }
     EXPECT_EQ(Kit("").status, 2);
     EXPECT_EQ(Kit("font --colour 0 a b").status, 2);
+    // Every help fits a terminal of 80 columns.
+    for (const char* command : {"", "pack ", "unpack ", "font ", "inspect "}) {
+        const KitRun run = Kit(std::string(command) + "--help");
+        EXPECT_EQ(run.status, 0) << command;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << command << line;
+    }
+    const KitRun version = Kit("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("assetkit ")) << version.out;
+}
+
+// The parser's own messages start with the program's name and the command's,
+// as every other message of assetkit does.
+TEST_F(AssetKitTest, UsageErrorsOfTheParserNameTheProgram) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "assetkit: A subcommand is required (see assetkit --help)\n"},
+        {"font", "assetkit: font: INPUT is required (see assetkit font --help)\n"},
+        {"pack --bogus a b", "assetkit: pack: The following argument was not expected: --bogus (see assetkit pack --help)\n"},
+    };
+    for (const auto& [arguments, err] : cases) {
+        const KitRun run = Kit(arguments);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_EQ(run.err, err) << arguments;
+    }
 }
 
 TEST_F(AssetKitTest, FontFromADebianConsoleFont) {
@@ -329,6 +355,28 @@ TEST_F(AssetKitTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     EXPECT_EQ(toFifo.status, 1);
     EXPECT_EQ(toFifo.err, "assetkit: " + lonely + ": cannot write: No such device or address\n");
     ::close(writer);
+}
+
+// An output that is a FIFO with a reader is written in place, as a pipe:
+// the reader gets the packed bytes, and no file is put in its place.
+TEST_F(AssetKitTest, AFifoWithAReaderGetsTheOutputInPlace) {
+    WriteBytes(P("notes.text"), {'h', 'i', '!'});
+    ASSERT_EQ(Kit("pack " + P("notes.text") + " " + P("notes.pak")).status, 0);
+    const std::string fifo = P("out.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const KitRun run = Kit("pack " + P("notes.text") + " " + fifo, 10);
+    EXPECT_EQ(run.status, 0) << run.err;
+    Bytes got(4096);
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    ASSERT_GE(n, 0);
+    got.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(got, ReadBytes(P("notes.pak")));
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(AssetKitTest, UsageErrorsNameWhatIsWrong) {

@@ -13,7 +13,7 @@
 #include "form/form_file.h"
 #include "platform/codepage.h"
 #include "tests/tools/form_bytes.h"
-#include "tools/reader_output.h"
+#include "form/reader_output.h"
 
 namespace {
 
@@ -31,6 +31,27 @@ bool FormCanHold(std::size_t field, const std::string& answer) {
     return true;
 }
 
+// The cells of one CSV row by RFC 4180, read as a spreadsheet reads them.
+std::vector<std::string> CsvCellsOf(const std::string& line) {
+    const std::string row = line.substr(0, line.size() - 2);  // without its CRLF
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const char c = row[i];
+        if (quoted && c == '"' && i + 1 < row.size() && row[i + 1] == '"') {
+            cells.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
 // A sound form shows the same answers in every output, and JSON parses back.
 void CheckOutputs(const std::string& file, const FormAnswers& answers) {
     for (const PcCodePageId codePage : {PcCodePageId::k850, PcCodePageId::k437}) {
@@ -39,6 +60,13 @@ void CheckOutputs(const std::string& file, const FormAnswers& answers) {
         Require(!TextBlock(form).empty());
         const std::string row = CsvRow(form);
         Require(row.size() >= 2 && row.substr(row.size() - 2) == "\r\n");
+        // Guarded, no cell can start a formula; exact, every cell is the answer.
+        const std::vector<std::string> guarded = CsvCellsOf(row);
+        Require(guarded.size() == FIELD_COUNT + 1);
+        for (const std::string& cell : guarded) Require(cell.empty() || std::string("=+-@\t\r").find(cell[0]) == std::string::npos);
+        const std::vector<std::string> exact = CsvCellsOf(CsvRow(form, AllColumns(), CsvCells::kExact));
+        Require(exact.size() == FIELD_COUNT + 1);
+        for (std::size_t k = 0; k < FIELD_COUNT; ++k) Require(exact[k + 1] == form.answers[k]);
         const auto parsed = nlohmann::ordered_json::parse(JsonDocument({form}));
         Require(parsed.size() == 1);
         for (std::size_t k = 0; k < FIELD_COUNT; ++k) {

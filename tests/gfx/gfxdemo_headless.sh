@@ -66,3 +66,17 @@ if [[ -n "$fonts" ]]; then
     fail "no read error for a missing --font"
 fi
 echo "demo frames written"
+
+# The conventions of the package's programs: help within 79 columns naming the
+# program (not its path), a version, the parser's messages after the name.
+"$demo" --help >"$scratch/help"
+awk 'length > 79 { print "help line over 79 columns: " $0; bad = 1 } END { exit bad }' "$scratch/help" >&2 ||
+  fail "help too wide"
+grep -qx 'Usage: gfxdemo \[OPTIONS\]' "$scratch/help" || fail "the usage does not name gfxdemo: $(grep Usage "$scratch/help")"
+[[ $("$demo" --version) =~ ^gfxdemo\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "no version"
+status=0
+"$demo" --bogus 2>"$scratch/stderr" || status=$?
+[[ $status -eq 2 ]] || fail "an unknown option gave status $status"
+[[ $(cat "$scratch/stderr") == "gfxdemo: The following argument was not expected: --bogus (see gfxdemo --help)" ]] ||
+  fail "the parser's message: $(cat "$scratch/stderr")"
+

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/codepage.h"
 
 namespace {
@@ -34,7 +37,12 @@ INSTANTIATE_TEST_SUITE_P(Tables, CodePageGlyphs,
                                            GlyphCase{PcCodePageId::k850, 0xFC, U'³'},
                                            GlyphCase{PcCodePageId::k437, 0xFC, U'ⁿ'},
                                            GlyphCase{PcCodePageId::k437, 0xB3, U'│'},
-                                           GlyphCase{PcCodePageId::k850, 0x9C, U'£'}));
+                                           GlyphCase{PcCodePageId::k850, 0x9C, U'£'}),
+                         [](const auto& each) {
+                             char byte[3];
+                             std::snprintf(byte, sizeof byte, "%02X", each.param.byte);
+                             return "CodePage" + std::to_string(static_cast<int>(each.param.codePage)) + "Byte" + byte;
+                         });
 
 TEST(CodePage, GlyphsMissingFromTheCodePageHaveNoByte) {
     EXPECT_EQ(PcByteOf(PcCodePageId::k850, U'€'), std::nullopt);

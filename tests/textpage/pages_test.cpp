@@ -115,7 +115,7 @@ TEST_P(PageGuard, PageWithoutMemoryEndsTheProgramWithTheThreeLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    GuardedOperations, PageGuard,
+    Calls, PageGuard,
     ::testing::Values(GuardCase{"OutputToPage", [](TextPage* p) { KQ_OutputToPage(p); }},
                       GuardCase{"ClearPage", [](TextPage* p) { KQ_ClearPage(p); }},
                       GuardCase{"CopyPageDestination", [](TextPage* p) { KQ_CopyPage(&KQ_Screen, p); }},

@@ -32,7 +32,11 @@ INSTANTIATE_TEST_SUITE_P(Table, WriterColours,
                          ::testing::Values(ColourCase{7, 0, 7, 0, 0x07}, ColourCase{12, 0, 12, 0, 0x0C},
                                            ColourCase{15, 4, 15, 4, 0x4F}, ColourCase{30, 1, 14, 9, 0x9E},
                                            ColourCase{16, 0, 0, 8, 0x80}, ColourCase{7, 8, 7, 8, 0x87},
-                                           ColourCase{20, 9, 4, 17, 0x14}));
+                                           ColourCase{20, 9, 4, 17, 0x14}),
+                         [](const auto& each) {
+                             return "Colour" + std::to_string(each.param.foreground) + "On" +
+                                    std::to_string(each.param.background);
+                         });
 
 TEST_F(Writer, LineFeedStartsTheNextRow) {
     KQ_SetColor(7, 0);
@@ -63,7 +67,12 @@ TEST_P(WriterWrap, PositionWrapsWithoutScrolling) {
 INSTANTIATE_TEST_SUITE_P(Table, WriterWrap,
                          ::testing::Values(WrapCase{79, 10, "x", 0, 11}, WrapCase{79, 24, "x", 0, 0},
                                            WrapCase{3, 24, "\n", 0, 0}, WrapCase{78, 24, "abc", 1, 0},
-                                           WrapCase{10, 10, "", 10, 10}));
+                                           WrapCase{10, 10, "", 10, 10}),
+                         [](const auto& each) {
+                             const std::string text = each.param.text;
+                             return "At" + std::to_string(each.param.column) + "x" + std::to_string(each.param.row) +
+                                    "_" + (text.empty() ? "Nothing" : text == "\n" ? "NewLine" : text);
+                         });
 
 TEST_F(Writer, EveryByteButLineFeedIsACharacter) {
     KQ_SetColor(7, 0);

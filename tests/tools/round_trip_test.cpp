@@ -91,7 +91,7 @@ TEST_F(RoundTripTest, SavedFormsReadBackToTheirAnswers) {
             EXPECT_EQ(object[std::string(FORM_ANSWER_KEYS[k])], Utf8(answers[k])) << FORM_ANSWER_KEYS[k];
         }
 
-        const ReaderRun csv = RunReader(dir_, {"--csv", "--", file});
+        const ReaderRun csv = RunReader(dir_, {"--csv-raw", "--", file});
         EXPECT_EQ(csv.status, 0) << csv.err;
         const auto rowStart = csv.out.find("\r\n") + 2;
         std::string row = csv.out.substr(rowStart);

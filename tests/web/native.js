@@ -11,8 +11,9 @@ const KEY_BYTES = {
   ArrowUp: [0, 0x48], ArrowDown: [0, 0x50], ArrowLeft: [0, 0x4B], ArrowRight: [0, 0x4D],
   'Alt+y': [0, 0x15],
 };
-// The few letters outside ASCII the tests type, in code page 850 and 437.
-const CODE_PAGE_BYTES = {'é': 0x82, 'à': 0x85, 'ç': 0x87, 'è': 0x8A, '£': 0x9C};
+// The few letters outside ASCII the tests type: code page 850 bytes, the
+// same in 437 but for § and ³ (⌡ and ⁿ there).
+const CODE_PAGE_BYTES = {'é': 0x82, 'à': 0x85, 'ç': 0x87, 'è': 0x8A, '£': 0x9C, '§': 0xF5, '³': 0xFC};
 
 // A step is a named key ("Enter", "Alt+y"), {text}, or {untypable}: a
 // character the code page lacks, which has no bytes.
