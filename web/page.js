@@ -168,6 +168,7 @@ function startProgram({script, args = [], settings = {}, compiled = null, before
     screen.released = update.released;
     const {fields, current, lines, said: saidLines} = update.text && !update.released ?
       readScreen(update) : {fields: [], current: -1, lines: [], said: []};
+    if (!update.text) lines.push('A picture, which has no text.');
     if (update.released && update.text) {
       for (let row = 0; row < ROWS; ++row) {
         const line = update.text.slice(row * COLUMNS, (row + 1) * COLUMNS).trim();
