@@ -99,9 +99,11 @@ function markFolder(files) {
 
 function keepFolder(FS, files) {
   const folder = FS.cwd();
-  for (const {name, bytes} of files) {
+  for (const {name, bytes, modified} of files) {
     try {
       FS.writeFile(`${folder}/${name}`, bytes);
+      // When it was written, for the program that tells it.
+      if (modified) FS.utime(`${folder}/${name}`, modified, modified);
     } catch (error) {
       console.warn(`${name} could not be put back: ${error}`);
     }
@@ -116,7 +118,8 @@ function keepFolder(FS, files) {
       for (const name of FS.readdir(folder)) {
         if (name === '.' || name === '..' || FOLDER_SKIPS.test(name)) continue;
         const path = `${folder}/${name}`;
-        if (FS.isFile(FS.stat(path).mode)) files.set(name, FS.readFile(path));
+        const stat = FS.stat(path);
+        if (FS.isFile(stat.mode)) files.set(name, {bytes: FS.readFile(path), modified: stat.mtime.getTime()});
       }
       return files;
     } finally {
@@ -132,16 +135,16 @@ function keepFolder(FS, files) {
       state.pending = false;
       const files = now();
       const changes = [];
-      for (const [name, bytes] of files) if (!same(kept.get(name), bytes)) changes.push([name, bytes]);
+      for (const [name, file] of files) if (!same(kept.get(name), file.bytes)) changes.push([name, file]);
       const gone = [...kept.keys()].filter(name => !files.has(name));
       if (changes.length === 0 && gone.length === 0) return;
       if (changes.length > 0) markFolder(changes.length);
       try {
         await withStore('folder', 'readwrite', store => {
-          for (const [name, bytes] of changes) store.put({name, bytes: new Uint8Array(bytes)});
+          for (const [name, {bytes, modified}] of changes) store.put({name, bytes: new Uint8Array(bytes), modified});
           for (const name of gone) store.delete(name);
         });
-        for (const [name, bytes] of changes) kept.set(name, bytes);
+        for (const [name, {bytes}] of changes) kept.set(name, bytes);
         for (const name of gone) kept.delete(name);
         markFolder(kept.size);
         state.failed = false;

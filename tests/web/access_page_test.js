@@ -264,11 +264,17 @@ test('slips: a huge paste, the end of the program, a reload', async t => {
       const kept = () => page.evaluate(async () => (await folderKept()).map(({name, bytes}) =>
         `${name}=${new TextDecoder().decode(bytes)}`));
       // Written as a program writes it, through the file system's calls.
-      await page.evaluate(() => FS.writeFile('answers.note', 'Lumo Vane'));
+      await page.evaluate(() => {
+        FS.writeFile('answers.note', 'Lumo Vane');
+        FS.utime('answers.note', 1e12, 1e12);  // written some time ago
+        FS.close(FS.open('answers.note', 'r'));
+      });
       await harness.waitFor(async () => (await kept()).includes('answers.note=Lumo Vane'), 'the file kept');
       await page.reload();
       await harness.waitInPage(page, () => window.cfMonitor && window.cfMonitor.frames > 0, 'the form drawn again');
       assert.equal(await page.evaluate(() => FS.readFile('answers.note', {encoding: 'utf8'})), 'Lumo Vane');
+      // Back with the time it was written, which a program may tell.
+      assert.equal(await page.evaluate(() => FS.stat('answers.note').mtime.getTime()), 1e12);
       // The form's saved forms are the list's, not the folder's.
       await page.evaluate(() => FS.writeFile('saved.frm', 'x'));
       await page.evaluate(() => FS.unlink('answers.note'));
