@@ -102,6 +102,14 @@ test('a phone taps, types with its keyboard and saves with the Save key', async 
     const file = path.join(downloads, name);
     await harness.waitFor(() => fs.existsSync(file) && !fs.existsSync(`${file}.crdownload`), `${name} downloaded`);
     assert.deepEqual(fs.readFileSync(file), fs.readFileSync(path.join(work, name)));
+    // Held sideways, the monitor takes the screen's whole height at 4:3.
+    await page.setViewport({width: 860, height: 412, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+                            isLandscape: true});
+    const sideways = await page.evaluate(() => {
+      const rect = document.getElementById('monitor').getBoundingClientRect();
+      return {width: Math.round(rect.width), height: Math.round(rect.height)};
+    });
+    assert.deepEqual(sideways, {width: 549, height: 412});
     assert.deepEqual(errors, []);
     await page.close();
   } finally {
