@@ -42,30 +42,30 @@ function readScreen({text, colours}) {
     while (end < COLUMNS && background(row * COLUMNS + end) === 0) ++end;
     return {row, start: column, end};
   };
-  const labels = runs.filter(isLabel);
-  const fields = [];
-  for (const label of labels) {
+  const found = [];
+  for (const label of runs.filter(isLabel)) {
     let area = null;
     for (let column = label.end; column < Math.min(label.end + 2, COLUMNS) && !area; ++column) {
       area = areaAt(label.row, column);
     }
     if (!area) area = areaAt(label.row + 1, label.start);
-    if (!area) continue;
-    const cells = text.slice(area.row * COLUMNS + area.start, area.row * COLUMNS + area.end);
+    if (area) found.push({label, area, cells: text.slice(area.row * COLUMNS + area.start, area.row * COLUMNS + area.end)});
+  }
+  // The mark an empty cell of an answer shows: the one most areas end in.
+  const ends = new Map();
+  for (const {cells} of found) ends.set(cells.at(-1), (ends.get(cells.at(-1)) || 0) + 1);
+  const [filler] = [...ends].sort((a, b) => b[1] - a[1]).find(([mark]) => /[^\p{L}\p{N}]/u.test(mark)) || [' '];
+  const fields = found.map(({label, area, cells}) => {
+    // The answer is its text: the empty cells after it show the filler, or
+    // a colour of their own.
     const answerColour = colours[area.row * COLUMNS + area.start];
-    // The answer is its text: the empty cells after it show a filler, in a
-    // colour of their own or as a run of one mark.
     let length = 0;
     while (length < cells.length && colours[area.row * COLUMNS + area.start + length] === answerColour) ++length;
-    let answer = cells.slice(0, length).replace(/\s+$/u, '');
-    const filler = /([^\p{L}\p{N}\s])\1+$/u.exec(answer);
-    if (filler && filler.index + filler[0].length === answer.length) answer = answer.slice(0, filler.index);
-    const fillerOnly = /^([^\p{L}\p{N}\s])\1*$/u.test(answer) && answer === cells.slice(0, answer.length) &&
-      length === cells.length;
-    if (fillerOnly) answer = '';
-    fields.push({label: label.text.trim(), labelColour: label.colour, answer: answer.trim(), row: label.row,
-                 start: label.start, end: label.end, area});
-  }
+    let answer = cells.slice(0, length);
+    while (answer.length > 0 && (answer.at(-1) === filler || /\s/u.test(answer.at(-1)))) answer = answer.slice(0, -1);
+    return {label: label.text.trim(), labelColour: label.colour, answer: answer.trim(), row: label.row,
+            start: label.start, end: label.end, area};
+  });
   // The Up and Down order of forms of this kind: down each column in turn.
   fields.sort((a, b) => a.start - b.start || a.row - b.row);
   const colourCount = new Map();
@@ -98,8 +98,8 @@ function readScreen({text, colours}) {
   return {fields, current, lines, said};
 }
 
-// The keys of the page's own controls are theirs; the program hears the
-// keys typed on the monitor (or on nothing at all).
+// A key of the page's own (a tap, a key button) typed as a keyboard's: a
+// key event on the window, where the program listens.
 function pressKey(key, code) {
   for (const type of ['keydown', 'keyup']) window.dispatchEvent(new KeyboardEvent(type, {key, code, bubbles: true}));
 }

@@ -134,13 +134,14 @@ test('a screen reader reads the questions, the answers and what the form says', 
   const {browser, close} = await harness.launch();
   try {
     const {page, errors} = await openForm(browser, server.origin);
-    await harness.typeSteps(page, ['Enter', {text: 'Mira Quell'}, 'Enter', 'ArrowDown']);
+    // Marks at its end are the answer's own, not the empty cells' filler.
+    await harness.typeSteps(page, ['Enter', {text: 'Mira Quell!!'}, 'Enter', 'ArrowDown']);
     await harness.waitInPage(page, () => window.cfMonitor.screen.current === 1 &&
-                             window.cfMonitor.screen.fields[0].answer === 'Mira Quell', 'the answer on the form');
+                             window.cfMonitor.screen.fields[0].answer === 'Mira Quell!!', 'the answer on the form');
     let nodes = nodesOf(await page.accessibility.snapshot());
     const questions = nodes.filter(node => node.role === 'button' && LABELS.some(label => node.name.startsWith(label)));
     assert.deepEqual(questions.map(node => LABELS.find(label => node.name.startsWith(label))), LABELS);
-    assert.equal(questions[0].name, 'Your Alias: Mira Quell');
+    assert.equal(questions[0].name, 'Your Alias: Mira Quell!!');
     assert.deepEqual(questions.filter(node => node.focused).map(node => node.name), ['Your Real Name: (no answer)']);
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-current')), 'true');
     // The canvas is pixels only, out of the tree.
