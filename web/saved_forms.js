@@ -75,7 +75,7 @@ async function showSavedForms() {
 // The save folder kept: its files written back before the program starts,
 // and each change to them (a file closed after writing, removed or renamed)
 // kept at once. The forms the program saved are the list's above, not the
-// folder's. keepFolder() returns whether every change so far is kept.
+// folder's. keepFolder() returns the state of the keeping.
 const FOLDER_SKIPS = /\.frm$/i;
 const folderKept = () => withStore('folder', 'readonly', store => store.getAll()).catch(() => []);
 // Whether the folder kept may hold files, known at once: when it holds none
@@ -109,7 +109,9 @@ function keepFolder(FS, files) {
     }
   }
   const kept = new Map(files.map(({name, bytes}) => [name, bytes]));
-  const state = {pending: false, failed: false, reading: false};
+  // pending: a change not yet read; writing: one on its way to the store;
+  // failed: the last could not be kept.
+  const state = {pending: false, writing: false, failed: false, reading: false};
   const same = (a, b) => a && b && a.length === b.length && a.every((byte, i) => byte === b[i]);
   const now = () => {
     state.reading = true;
@@ -130,16 +132,17 @@ function keepFolder(FS, files) {
   const keep = () => {
     if (state.pending || state.reading) return;
     state.pending = true;
-    // After the call that changed the folder has returned.
+    // After the call that changed the folder has returned; one at a time.
     running = running.then(() => new Promise(resolve => setTimeout(resolve, 0))).then(async () => {
       state.pending = false;
-      const files = now();
-      const changes = [];
-      for (const [name, file] of files) if (!same(kept.get(name), file.bytes)) changes.push([name, file]);
-      const gone = [...kept.keys()].filter(name => !files.has(name));
-      if (changes.length === 0 && gone.length === 0) return;
-      if (changes.length > 0) markFolder(changes.length);
+      state.writing = true;
       try {
+        const files = now();
+        const changes = [];
+        for (const [name, file] of files) if (!same(kept.get(name), file.bytes)) changes.push([name, file]);
+        const gone = [...kept.keys()].filter(name => !files.has(name));
+        if (changes.length === 0 && gone.length === 0) return;
+        if (changes.length > 0) markFolder(changes.length);
         await withStore('folder', 'readwrite', store => {
           for (const [name, {bytes, modified}] of changes) store.put({name, bytes: new Uint8Array(bytes), modified});
           for (const name of gone) store.delete(name);
@@ -151,6 +154,8 @@ function keepFolder(FS, files) {
       } catch (error) {
         state.failed = true;
         console.warn(`The save folder could not be kept in this browser: ${error}`);
+      } finally {
+        state.writing = false;
       }
     });
   };
@@ -164,7 +169,7 @@ function keepFolder(FS, files) {
   }
   // Leaving with a change not yet kept, or one that could not be, is asked about.
   window.addEventListener('beforeunload', event => {
-    if (!state.pending && !state.failed) return;
+    if (!state.pending && !state.writing && !state.failed) return;
     event.preventDefault();
     event.returnValue = '';
   });
