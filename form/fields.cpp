@@ -81,8 +81,11 @@ void EditCurrentField() {
     if (currentField >= 1 && currentField <= FIELD_COUNT) {
         const auto& field = FIELD_TABLE[static_cast<std::size_t>(currentField - 1)];
         ShowEditingLegend();
+        BeginAnswer();
         KQ_GotoXY(field.valueColumn, field.valueRow);
         KQ_EditField(field.maxLength, field.allowed, FieldValue(currentField));
+        UpdateDraft(true);  // the answer closed: on the disk, whatever ends the run
+        EndAnswer(field, KQ_EditEndKey());
     }
     KQ_OutputToPage(&workPage);
     redrawNeeded = 1;

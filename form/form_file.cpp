@@ -66,7 +66,7 @@ std::string ErrnoText(const char* what, int error) { return std::string(what) + 
 
 }  // namespace
 
-FormFileResult ParseFormFile(std::span<const std::uint8_t> bytes) {
+FormFileResult ParseFormFile(std::span<const std::uint8_t> bytes, FormAlias alias) {
     const std::size_t size = bytes.size();
     if (size == 0) return Fault(FormFault::kEmpty, "empty file");
 
@@ -88,7 +88,7 @@ FormFileResult ParseFormFile(std::span<const std::uint8_t> bytes) {
     const auto aliasBegin = bytes.begin() + static_cast<std::ptrdiff_t>(FORM_ALIAS_OFFSET);
     const auto searchEnd = aliasBegin + static_cast<std::ptrdiff_t>(std::min(size - headerBytes, kMaxAlias + 1));
     const auto separator = std::find(aliasBegin, searchEnd, FORM_SEPARATOR[0]);
-    if (separator == aliasBegin) {
+    if (separator == aliasBegin && alias == FormAlias::kRequired) {
         return Fault(FormFault::kEmptyAlias, "empty alias: nothing between the header text and the separator");
     }
     if (separator == bytes.end()) return truncated(kSizes);
@@ -134,7 +134,7 @@ FormFileResult ParseFormFile(std::span<const std::uint8_t> bytes) {
     return result;
 }
 
-FormFileResult ReadFormFile(const std::string& path) {
+FormFileResult ReadFormFile(const std::string& path, FormAlias alias) {
     // Look before opening: opening some devices has effects of its own.
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return Fault(FormFault::kCannotOpen, ErrnoText("cannot open", errno));
@@ -161,5 +161,5 @@ FormFileResult ReadFormFile(const std::string& path) {
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
     }
-    return ParseFormFile(std::span<const std::uint8_t>(buffer.data(), filled));
+    return ParseFormFile(std::span<const std::uint8_t>(buffer.data(), filled), alias);
 }

@@ -53,10 +53,13 @@ struct FormFileResult {
     bool Good() const { return fault == FormFault::kNone; }
 };
 
+// A draft of a form, kept while it is filled in, may still lack its alias.
+enum class FormAlias { kRequired, kMayBeEmpty };
+
 // Checks the bytes of a whole form file and takes out its answers.
-FormFileResult ParseFormFile(std::span<const std::uint8_t> bytes);
+FormFileResult ParseFormFile(std::span<const std::uint8_t> bytes, FormAlias alias = FormAlias::kRequired);
 
 // Opens and reads a form file without trusting what the path names: only a
 // regular file is read, never waited on, and never more than
 // FORM_FILE_READ_LIMIT bytes of it.
-FormFileResult ReadFormFile(const std::string& path);
+FormFileResult ReadFormFile(const std::string& path, FormAlias alias = FormAlias::kRequired);

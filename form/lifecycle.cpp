@@ -20,6 +20,8 @@ constexpr std::uint16_t kKeyEscape = PC_KEY_ESCAPE;
 constexpr std::uint16_t kKeyEnter = PC_KEY_ENTER;
 constexpr std::uint16_t kKeyUp = PC_KEY_UP;
 constexpr std::uint16_t kKeyDown = PC_KEY_DOWN;
+constexpr std::uint16_t kKeyTab = PcKeyCodeOf(PcKey::kTab);
+constexpr std::uint16_t kKeyShiftTab = PcKeyCodeOf(PcKey::kShiftTab);
 
 constexpr char kQuitPrompt[] = " !!! ARE YOU SURE YOU WANT TO QUIT WITHOUT SAVE !!!   [y/N] ?";
 static_assert(sizeof(kQuitPrompt) - 1 == 61);
@@ -90,9 +92,56 @@ void ShowHint(std::string_view text) {
     PutOnScreen(kMessageRow, text, kMessageAttribute);
 }
 
+// What the open answer refused, said once more when it closes.
+std::string refusedInAnswer;
+// A line for row 23 once the form is drawn again.
+std::string lineAfterRedraw;
+// The line on row 23 says the field is full: it goes with the next key taken.
+bool fullShown = false;
+
 void HintRefusedCharacter(std::uint8_t character) {
     if (currentField < 1 || currentField > FIELD_COUNT) return;
+    fullShown = false;
+    if (refusedInAnswer.find(static_cast<char>(character)) == std::string::npos) refusedInAnswer += static_cast<char>(character);
     ShowHint(FieldHint(FIELD_TABLE[static_cast<std::size_t>(currentField - 1)], character));
+}
+
+std::string LabelOf(const FieldDef& field) {
+    std::string_view label = field.label;
+    if (label.ends_with(':')) label.remove_suffix(1);
+    return std::string(label);
+}
+
+void HintFieldFull(std::int16_t maxLength, int kept, int came) {
+    if (currentField < 1 || currentField > FIELD_COUNT) return;
+    const std::string label = LabelOf(FIELD_TABLE[static_cast<std::size_t>(currentField - 1)]);
+    const std::string holds = std::to_string(maxLength) + (maxLength == 1 ? " character" : " characters");
+    if (came > 1) {
+        std::string line = " Kept " + std::to_string(kept) + " of the " + std::to_string(came) +
+                           " characters pasted: " + label + " holds " + holds;
+        if (line.size() > static_cast<std::size_t>(KQ_COLUMNS)) {
+            line = " Kept " + std::to_string(kept) + " of " + std::to_string(came) + " pasted: " + label + " holds " +
+                   std::to_string(maxLength);
+        }
+        ShowHint(line);
+    } else {
+        ShowHint(" " + label + " is full: it holds " + holds);
+    }
+    fullShown = true;
+}
+
+void EditedAnswer() {
+    if (fullShown) {
+        fullShown = false;
+        ClearHint();
+    }
+    UpdateDraft(false);
+}
+
+void HintKeyIgnored(std::uint16_t key) {
+    if (key != kKeyUp && key != kKeyDown) return;
+    fullShown = false;
+    ShowHint(" Enter keeps the answer; then Up and Down move");
 }
 
 // Writes a line on row 23 of the screen itself, never on workPage, so the
@@ -122,6 +171,7 @@ void QuitPrompt() {
     if (key == 'y' || key == 'Y') {
         saveOnExit = 0;
         formRunning = 0;
+        RemoveDraft();  // given up on purpose
         return;
     }
     redrawNeeded = 1;  // the key only declines
@@ -139,6 +189,30 @@ void RefuseSave(std::string line) {
     KQ_SetColor(7, 0);  // the editor takes the writer's colours as the field's
 }
 
+// Two aliases alike in their first eight characters make one file name: the
+// one saved first is replaced only when the applicant says so.
+bool ReplaceAgreed(const std::string& otherAlias) {
+    const std::string name = FormFileNameOnScreen();
+    const std::string head = name + " holds the form of ";
+    const std::string tail = ". Replace it? [y/N]";
+    std::string alias = otherAlias;
+    const auto room = static_cast<std::size_t>(KQ_COLUMNS) - std::min<std::size_t>(KQ_COLUMNS, head.size() + tail.size());
+    if (alias.size() > room) alias = alias.substr(0, room >= 3 ? room - 3 : 0) + "...";
+    if (refusalShown || hintShown || redrawNeeded) RedrawForm();
+    std::string line = head + alias + tail;
+    line.resize(static_cast<std::size_t>(KQ_COLUMNS), ' ');
+    AskOnScreen(line);
+    std::uint16_t key = 0;
+    if (pendingKey) {
+        key = *pendingKey;  // typed after the S, before the question showed
+        pendingKey.reset();
+    } else {
+        key = ReadKey();
+    }
+    redrawNeeded = 1;
+    return key == 'y' || key == 'Y';
+}
+
 void SaveAndLeave() {
     if (!AliasGiven()) {
         RefuseSave(kNoAliasMessage);
@@ -148,6 +222,14 @@ void SaveAndLeave() {
             standingLine = kNoAliasMessage;
             EditCurrentField();
         }
+        return;
+    }
+    if (const auto other = OtherAliasInFormFile(); other && !ReplaceAgreed(*other)) {
+        // Back to the alias, to make it another applicant's name.
+        currentField = 1;
+        RedrawForm();
+        KQ_SetColor(7, 0);
+        EditCurrentField();
         return;
     }
     if (const int error = PrepareSave(); error != 0) {
@@ -208,7 +290,12 @@ void StartForm() {
     lastUntakenMs.reset();
     pendingKey.reset();
     standingLine.clear();
-    KQ_SetEditNotices({HintRefusedCharacter, ClearHint});
+    refusedInAnswer.clear();
+    lineAfterRedraw.clear();
+    fullShown = false;
+    // A refusal stands until the answer closes: no key taken clears it.
+    KQ_SetEditNotices({HintRefusedCharacter, nullptr, EditedAnswer, HintFieldFull, HintKeyIgnored});
+    KQ_SetEditTabsEnd(true);
     KQ_InitScreen();
     savedCursorShape = KQ_GetCursorShape();
     KQ_SetCursorShape(0);
@@ -221,6 +308,12 @@ void StartForm() {
     PcFarCopy(formBackground.data(), workPage.cells, static_cast<std::uint16_t>(formBackground.size()));
     KQ_ShowPage(&workPage);
     KQ_CopyPage(&KQ_Screen, &cleanPage);
+    StartDraft();
+}
+
+void AskOnScreen(const std::string& line) {
+    std::string row = line.substr(0, static_cast<std::size_t>(KQ_COLUMNS));
+    SayOnScreen(row.c_str());
 }
 
 std::uint16_t ReadKey() {
@@ -258,6 +351,14 @@ void HandleKey() {
             break;
         case kKeyEnter:
             EditCurrentField();
+            break;
+        case kKeyTab:
+            currentField = static_cast<std::int16_t>(currentField >= FIELD_COUNT ? 1 : currentField + 1);
+            redrawNeeded = 1;
+            break;
+        case kKeyShiftTab:
+            currentField = static_cast<std::int16_t>(currentField <= 1 ? FIELD_COUNT : currentField - 1);
+            redrawNeeded = 1;
             break;
         case 's':
         case 'S':
@@ -312,7 +413,48 @@ void RedrawForm() {
     redrawNeeded = 0;
     refusalShown = false;
     hintShown = false;
+    fullShown = false;
     RestCursorOnCurrentQuestion();
+    if (!lineAfterRedraw.empty()) {
+        ShowHint(lineAfterRedraw);
+        lineAfterRedraw.clear();
+    }
+}
+
+void BeginAnswer() {
+    refusedInAnswer.clear();
+    fullShown = false;
+}
+
+void EndAnswer(const FieldDef& field, std::uint16_t endKey) {
+    const bool kept = endKey != PC_KEY_ESCAPE;
+    if (kept && !refusedInAnswer.empty()) {
+        // A fast typist sees the answer without the letters, and now why.
+        std::string which;
+        std::size_t known = 0;
+        for (const char c : refusedInAnswer) {
+            if (static_cast<std::uint8_t>(c) == KQ_UNTYPABLE_CHARACTER) continue;
+            if (!which.empty()) which += ' ';
+            which += c;
+            ++known;
+        }
+        if (known == 0) {
+            which = "A character";
+        } else if (known < refusedInAnswer.size()) {
+            which += " and another";
+        }
+        const bool several = known > 1 || (known == 1 && refusedInAnswer.size() > 1);
+        std::string line = " " + which + (several ? " were" : " was") + " not taken:" +
+                           FieldHint(field, static_cast<std::uint8_t>(refusedInAnswer[0]));
+        if (line.size() > static_cast<std::size_t>(KQ_COLUMNS)) line.resize(static_cast<std::size_t>(KQ_COLUMNS));
+        lineAfterRedraw = line;
+    }
+    refusedInAnswer.clear();
+    if (endKey == PcKeyCodeOf(PcKey::kTab)) {
+        currentField = static_cast<std::int16_t>(currentField >= FIELD_COUNT ? 1 : currentField + 1);
+    } else if (endKey == PcKeyCodeOf(PcKey::kShiftTab)) {
+        currentField = static_cast<std::int16_t>(currentField <= 1 ? FIELD_COUNT : currentField - 1);
+    }
 }
 
 void EndForm() {
@@ -326,13 +468,16 @@ void EndForm() {
     KQ_SetCursorShape(savedCursorShape);
     if (saveOnExit) {
         SaveForm();
+        RemoveDraft();
     } else {
         std::puts(kNothingSaved);
     }
+    EndDraft();
 }
 
 int RunForm() {
     StartForm();
+    OfferKeptForms();
     while (formRunning) {
         HandleKey();
         if (redrawNeeded) RedrawForm();
@@ -350,6 +495,9 @@ void ResetForm() {
     lastUntakenMs.reset();
     pendingKey.reset();
     standingLine.clear();
+    refusedInAnswer.clear();
+    lineAfterRedraw.clear();
+    fullShown = false;
     currentField = 1;
     redrawNeeded = 1;
     workPage = TextPage{};
@@ -364,4 +512,6 @@ void ResetForm() {
     closingMessage = CLOSING_MESSAGE_STORED;
     SetFormFileWriter(nullptr);
     CancelSave();
+    EndDraft();
+    SetKeepDraft(false);
 }

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "form/form.h"
+#include "form/form_file.h"
 #include "platform/unique_fd.h"
 #include "platform/pc.h"
 
@@ -107,10 +109,17 @@ public:
         UniqueFd temporary(::mkostemp(pattern.data(), O_CLOEXEC));
         if (temporary.Get() >= 0) {
             temporaryPath_ = pattern;  // from here on Drop removes it
+            // Held while this program lives: a start in the same directory
+            // leaves a save under way alone, and offers only one that was cut off.
+            // A second descriptor keeps the lock through the close before the rename.
+            if (::flock(temporary.Get(), LOCK_EX | LOCK_NB) == 0) {
+                lock_ = UniqueFd(::fcntl(temporary.Get(), F_DUPFD_CLOEXEC, 0));
+            }
             if (::fchmod(temporary.Get(), ModeFor(path)) != 0) {
                 const int error = errno;
                 ::unlink(temporaryPath_.c_str());
                 temporaryPath_.clear();
+                lock_.Reset();
                 return error;
             }
             fd_ = std::move(temporary);
@@ -152,6 +161,7 @@ public:
     void Drop() {
         fd_.Close();
         if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+        lock_.Reset();
         temporaryPath_.clear();
         path_.clear();
         written_.clear();
@@ -171,11 +181,14 @@ private:
         if (!temporaryPath_.empty()) {
             if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) return errno;
             temporaryPath_.clear();
+            // Until the directory is on the disk, a crash can undo the rename.
+            return SyncFolder();
         }
         return 0;
     }
 
     UniqueFd fd_;
+    UniqueFd lock_;  // the temporary file's lock, held until it is renamed or removed
     std::string path_;
     std::string temporaryPath_;  // empty when the earlier form is written in place
     std::vector<std::uint8_t> written_;  // what WriteAhead put on the disk
@@ -194,6 +207,26 @@ PreparedFile preparedFile;
 
 void SetFormFileWriter(FormFileWriter writer) { fileWriter = writer ? writer : ::write; }
 
+int SyncFolder() {
+    const UniqueFd folder(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) return errno;
+    // A file system that cannot sync a directory keeps its renames its own way.
+    if (::fsync(folder.Get()) != 0 && errno != EINVAL && errno != EROFS) return errno;
+    return 0;
+}
+
+std::string FileSystemName(std::string_view codePageBytes) {
+    std::string name;
+    for (const char c : codePageBytes) {
+        if (static_cast<std::uint8_t>(c) >= 0x20 && static_cast<std::uint8_t>(c) < 0x7F) {
+            name += c;
+        } else {
+            name += PcToUtf8(PcCodePage(), std::string_view(&c, 1));
+        }
+    }
+    return name;
+}
+
 bool AliasGiven() {
     const auto alias = ValueOf(1);
     return std::any_of(alias.begin(), alias.end(), [](char c) { return c != ' '; });
@@ -209,18 +242,17 @@ void BuildFileName() {
         std::puts("ERROR : Cannot save!\nYou MUST fill in an alias in order save the file");
         PcExit(1);
     }
-    // The name is the file system's: code page bytes above 127 become their
-    // UTF-8 glyphs.
-    std::string name;
-    for (const char c : NameBytes()) {
-        if (static_cast<std::uint8_t>(c) >= 0x20 && static_cast<std::uint8_t>(c) < 0x7F) {
-            name += c;
-        } else {
-            name += PcToUtf8(PcCodePage(), std::string_view(&c, 1));
-        }
-    }
+    const std::string name = FileSystemName(NameBytes());
     formFileName.fill(0);
     std::copy_n(name.begin(), std::min(name.size(), formFileName.size() - 1), formFileName.begin());
+}
+
+std::optional<std::string> OtherAliasInFormFile() {
+    BuildFileName();
+    // Only a form file says whose it is; anything else is replaced as before.
+    const auto existing = ReadFormFile(formFileName.data());
+    if (!existing.Good() || existing.answers[0] == ValueOf(1)) return std::nullopt;
+    return existing.answers[0];
 }
 
 int PrepareSave() {
@@ -239,12 +271,7 @@ void FillAnswerRecord() {
     }
 }
 
-namespace {
-
-// The whole form file for the answers as they are now.
-std::vector<std::uint8_t> FormFileBytes() {
-    BuildFileName();
-    FillAnswerRecord();
+std::vector<std::uint8_t> FormBytesOf(std::string_view alias, const AnswerRecord& record) {
     std::vector<std::uint8_t> file;
     file.reserve(FORM_FILE_MAX_SIZE);
     const auto append = [&](const void* bytes, std::size_t count) {
@@ -252,15 +279,35 @@ std::vector<std::uint8_t> FormFileBytes() {
         file.insert(file.end(), from, from + count);
     };
     append(FORM_HEADER.data(), FORM_HEADER_TEXT_SIZE);
-    const auto alias = ValueOf(1);
+    if (alias.size() > kAliasMax) alias = alias.substr(0, kAliasMax);
     static_assert(FORM_HEADER_TEXT_SIZE + kAliasMax + FORM_SEPARATOR.size() + ANSWER_RECORD_SIZE == FORM_FILE_MAX_SIZE,
                   "the longest alias makes the longest file");
-    append(alias.data(), alias.size());  // at most kAliasMax: ValueOf stops there
+    append(alias.data(), alias.size());
     append(FORM_SEPARATOR.data(), FORM_SEPARATOR.size());
+    AnswerRecord scrambled = record;
+    ScrambleBytes(scrambled.data(), static_cast<std::uint16_t>(ANSWER_RECORD_SIZE), SCRAMBLE_START);
+    append(scrambled.data(), ANSWER_RECORD_SIZE);
+    return file;
+}
+
+std::vector<std::uint8_t> CurrentFormBytes() {
+    AnswerRecord record{};
+    for (int number = 1; number <= FIELD_COUNT; ++number) {
+        const auto value = ValueOf(number);
+        std::copy(value.begin(), value.end(), record.begin() + RECORD_SLOTS[static_cast<std::size_t>(number - 1)].offset);
+    }
+    return FormBytesOf(ValueOf(1), record);
+}
+
+namespace {
+
+// The whole form file for the answers as they are now.
+std::vector<std::uint8_t> FormFileBytes() {
+    BuildFileName();
+    FillAnswerRecord();
     std::copy(answerRecord.begin(), answerRecord.end(), saveScratch.begin());
     ScrambleBytes(saveScratch.data(), static_cast<std::uint16_t>(ANSWER_RECORD_SIZE), SCRAMBLE_START);
-    append(saveScratch.data(), ANSWER_RECORD_SIZE);
-    return file;
+    return FormBytesOf(ValueOf(1), answerRecord);
 }
 
 }  // namespace

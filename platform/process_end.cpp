@@ -22,6 +22,7 @@ std::array<RestoreSlot, 4> g_restores{};
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 std::array<struct sigaction, kCrashSignals.size()> g_earlierCrashHandlers{};
 
+std::atomic<SignalEndWork> g_signalEndWork{nullptr};
 std::atomic<std::uint32_t> g_continues{0};
 std::atomic<int> g_wakeFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::uint32_t>::is_always_lock_free,
@@ -34,9 +35,15 @@ void Wake(char why) {
     }
 }
 
+void RunSignalEndWork(int signal) {
+    // Once, even when a second signal comes while it runs.
+    if (const auto work = g_signalEndWork.exchange(nullptr)) work(signal);
+}
+
 void OnEndingSignal(int signal, siginfo_t* info, void* context) {
     const int savedErrno = errno;
     RunEmergencyRestores();
+    RunSignalEndWork(signal);
     for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
         if (kCrashSignals[i] != signal) continue;
         const auto& earlier = g_earlierCrashHandlers[i];
@@ -119,6 +126,11 @@ void RunEmergencyRestores() {
     }
 }
 
+void SetSignalEndWork(SignalEndWork work) {
+    g_signalEndWork.store(work);
+    if (work != nullptr) CatchEndingSignals();
+}
+
 void CatchEndingSignals() {
     static std::atomic<bool> installed{false};
     if (installed.exchange(true)) return;
@@ -165,6 +177,7 @@ void InterruptProcess() {
     if (::sigaction(SIGINT, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
         current.sa_handler == SIG_IGN) {
         RunEmergencyRestores();
+        RunSignalEndWork(SIGINT);
         ::_exit(kInterruptStatus);
     }
     // To the process, not this thread: whichever thread takes it, the

@@ -23,6 +23,15 @@ using EmergencyRestore = void (*)();
 void AddEmergencyRestore(EmergencyRestore restore, EmergencyRestore takeAgain = nullptr);
 void RunEmergencyRestores();
 
+// Work for the end of the program by a signal (an interrupt, a termination,
+// a hangup, a crash; never a stop), run after the restores, with the
+// signal's number: keeping what the user typed, saying so on the terminal
+// that is back. Async-signal-safe calls only, as for the restores. One; a
+// later set replaces it, nullptr removes it. Catches the ending signals
+// (CatchEndingSignals), so that it runs in a window as in the terminal.
+using SignalEndWork = void (*)(int signal);
+void SetSignalEndWork(SignalEndWork work);
+
 // Catches the signals that end a program, so that the restores run first.
 // Where the program already chose how to treat an interrupt, termination or
 // hangup (a handler of its own, or ignored as under nohup), that choice

@@ -1,6 +1,7 @@
 #include "platform/teletype.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace pc_detail {
@@ -49,6 +50,9 @@ std::size_t SequenceLength(std::uint8_t lead) {
     return 0;
 }
 
+// The character a whole sequence encodes; nothing where it is no UTF-8: a
+// byte that does not continue it, an overlong form (E0 81 81 is no 'A'), a
+// surrogate, or a value past U+10FFFF.
 std::optional<char32_t> Decode(std::string_view sequence) {
     const auto lead = static_cast<std::uint8_t>(sequence[0]);
     char32_t value = lead & (0x7F >> sequence.size());
@@ -57,6 +61,9 @@ std::optional<char32_t> Decode(std::string_view sequence) {
         if ((next & 0xC0) != 0x80) return std::nullopt;
         value = (value << 6) | (next & 0x3F);
     }
+    constexpr std::array<char32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kSmallest[sequence.size()]) return std::nullopt;
+    if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return std::nullopt;
     return value;
 }
 

@@ -22,7 +22,8 @@ public:
 
     // Writes bytes as standard output carries them: UTF-8 becomes the code
     // page's bytes ('?' for a character it lacks), a byte that is no UTF-8
-    // goes in as it is; CR, LF (a new line, as DOS's C library made it),
+    // (overlong forms, surrogates and values past U+10FFFF included) goes in
+    // as it is; CR, LF (a new line, as DOS's C library made it),
     // BS, TAB (to the next stop of eight) and BEL (nothing to see) act.
     // A character cut off at the end is kept for the next write.
     void Write(std::span<std::uint8_t, PC_TEXT_MEMORY_SIZE> text, Cursor& cursor, PcCodePageId codePage,

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,13 @@ constexpr std::uint16_t kInsert = PC_KEY_INSERT;
 constexpr std::uint16_t kDelete = PC_KEY_DELETE;
 
 KQ_EditNotices editNotices;
+bool tabsEnd = false;
+std::uint16_t lastEndKey = 0;
+
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint16_t kShiftTab = 0x0F00;
+// Characters closer together than this came at once: a paste.
+constexpr std::uint64_t kPasteGapMs = 5;
 
 using kq_detail::PrintByte;
 using kq_detail::Wrap16;
@@ -65,10 +73,18 @@ public:
             const std::uint8_t key = *typed;
             if (HandleKey(key)) {
                 Redraw();
+                if (editNotices.edited) editNotices.edited();
                 if (refusalStands_) {
                     refusalStands_ = false;
                     if (editNotices.takenAfterRefusal) editNotices.takenAfterRefusal();
                 }
+                if (dropped_) {
+                    dropped_ = false;
+                    if (editNotices.full) editNotices.full(maxLength_, burstKept_, burstCame_);
+                }
+            } else if (dropped_) {
+                dropped_ = false;
+                if (editNotices.full) editNotices.full(maxLength_, burstKept_, burstCame_);
             } else if (key >= 0x20 && key != 0x7F && allowed_.find(static_cast<char>(key)) == std::string_view::npos) {
                 refusalStands_ = true;
                 if (editNotices.refused) editNotices.refused(key);
@@ -77,6 +93,7 @@ public:
 
         KQ_CursorFollow = savedFollow_;
         KQ_SetCursorShape(savedShape_);
+        lastEndKey = endKey_;
     }
 
 private:
@@ -88,16 +105,46 @@ private:
             case kEnter:
                 untouched_ = false;
                 done_ = true;
+                endKey_ = kEnter;
                 return true;
             case kEscape: Escape(); return true;
+            case kTab:
+                if (!tabsEnd) break;
+                untouched_ = false;
+                done_ = true;
+                endKey_ = kTab;
+                return true;
             default: break;
         }
         if (allowed_.find(static_cast<char>(key)) == std::string_view::npos) return false;
-        Type(static_cast<char>(key));
-        return true;
+        const bool wasUntouched = untouched_;
+        CountBurst();
+        if (Type(static_cast<char>(key))) {
+            ++burstKept_;
+            return true;
+        }
+        dropped_ = true;
+        return wasUntouched;  // only the highlight went
+    }
+
+    // Which characters came at once, by their times.
+    void CountBurst() {
+        const std::uint64_t now = PcClockMs();
+        if (!lastTypedMs_ || now - *lastTypedMs_ > kPasteGapMs) {
+            burstKept_ = 0;
+            burstCame_ = 0;
+        }
+        lastTypedMs_ = now;
+        ++burstCame_;
     }
 
     bool HandleExtended(std::uint16_t scan) {
+        if (scan == kShiftTab && tabsEnd) {
+            untouched_ = false;
+            done_ = true;
+            endKey_ = kShiftTab;
+            return true;
+        }
         switch (scan) {
             case kHome: untouched_ = false; cursor_ = 0; return true;
             case kLeft: untouched_ = false; cursor_ = std::max(cursor_ - 1, 0); return true;
@@ -116,7 +163,9 @@ private:
                     BlankCellAfterText();
                 }
                 return true;
-            default: return false;
+            default:
+                if (editNotices.ignored) editNotices.ignored(scan);
+                return false;
         }
     }
 
@@ -136,6 +185,7 @@ private:
 
     void Escape() {
         untouched_ = false;
+        endKey_ = kEscape;
         std::memcpy(text_, entryCopy_.c_str(), entryCopy_.size() + 1);
         // Show the restored text (as far as the field reaches) and blank what
         // the edited text covered beyond it.
@@ -145,28 +195,30 @@ private:
         done_ = true;
     }
 
-    void Type(char byte) {
+    // False when the text is full and the character did not go in.
+    bool Type(char byte) {
         if (untouched_) ReplaceWithBlank();
         const auto at = static_cast<std::size_t>(cursor_);
         if (insert_) {
-            if (length_ == maxLength_) return;
+            if (length_ == maxLength_) return false;
             std::memmove(text_ + at + 1, text_ + at, static_cast<std::size_t>(length_ - cursor_));
             text_[at] = byte;
             ++cursor_;
             ++length_;
             text_[length_] = '\0';
-            return;
+            return true;
         }
         if (cursor_ == length_) {
-            if (length_ == maxLength_) return;
+            if (length_ == maxLength_) return false;
             text_[at] = byte;
             text_[at + 1] = '\0';
             ++cursor_;
             ++length_;
-            return;
+            return true;
         }
         text_[at] = byte;
         ++cursor_;
+        return true;
     }
 
     void ReplaceWithBlank() {
@@ -211,6 +263,11 @@ private:
     bool untouched_ = true;
     bool done_ = false;
     bool refusalStands_ = false;  // a refused character was told and no key taken since
+    bool dropped_ = false;        // the last character did not fit, to be told
+    std::optional<std::uint64_t> lastTypedMs_;
+    int burstKept_ = 0;  // of the characters that came at once, those that went in
+    int burstCame_ = 0;
+    std::uint16_t endKey_ = 0;
     int restoredShown_ = -1;  // after Escape: how much of the restored text the field shows
     std::int16_t startColumn_ = 0;
     std::int16_t startRow_ = 0;
@@ -244,5 +301,9 @@ void KQ_EditField(std::int16_t maxLength, const char* allowed, char* text) {
 }
 
 void KQ_SetEditNotices(KQ_EditNotices notices) { editNotices = notices; }
+
+void KQ_SetEditTabsEnd(bool tabs) { tabsEnd = tabs; }
+
+std::uint16_t KQ_EditEndKey() { return lastEndKey; }
 
 std::uint16_t KQ_ReadScanKey() { return static_cast<std::uint16_t>(PcReadKey() << 8); }

@@ -108,8 +108,24 @@ inline constexpr std::uint8_t KQ_UNTYPABLE_CHARACTER = 0;
 struct KQ_EditNotices {
     void (*refused)(std::uint8_t character) = nullptr;
     void (*takenAfterRefusal)() = nullptr;
+    // After every key taken, once the text holds what it did: so that what
+    // is typed can be kept before the answer closes.
+    void (*edited)() = nullptr;
+    // A character the field takes came when the text held maxLength
+    // characters already, and was dropped. Of the characters that came at
+    // once with it (a paste: came > 1), kept went in.
+    void (*full)(std::int16_t maxLength, int kept, int came) = nullptr;
+    // An extended key the editor does not act on (Up, Down, ...), as a key
+    // code: scan code times 256.
+    void (*ignored)(std::uint16_t key) = nullptr;
 };
 void KQ_SetEditNotices(KQ_EditNotices notices);
+// With tabs on, Tab and Shift-Tab also end the edit, keeping the text as
+// Enter does, for a caller that moves on with them; off at program start.
+void KQ_SetEditTabsEnd(bool tabs);
+// The key that ended the last KQ_EditField: Enter (13), Escape (27), Tab (9)
+// or Shift-Tab (0F00h); 0 before any.
+std::uint16_t KQ_EditEndKey();
 
 // The date entry field: six digits into the mask "  /  /  " at the writer's
 // position, Backspace taking one back and Enter accepted only once all six

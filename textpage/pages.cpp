@@ -25,6 +25,7 @@ void KQ_ResetState() {
     KQ_SavedScreen.fill(0);
     KQ_ResetWriter();
     KQ_SetEditNotices({});
+    KQ_SetEditTabsEnd(false);
 }
 
 void KQ_InitScreen() {

@@ -8,6 +8,33 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kC1Csi = 0x9B;
 constexpr std::uint8_t kC1Ss3 = 0x8F;
+constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kCan = 0x18;  // CAN and SUB cancel a string
+constexpr std::uint8_t kSub = 0x1A;
+constexpr std::uint8_t kC1St = 0x9C;
+
+// The 7-bit introducers of a terminal's strings, and their 8-bit controls.
+constexpr bool IsStringIntroducer(std::uint8_t byte) {
+    return byte == 'P' || byte == 'X' || byte == ']' || byte == '^' || byte == '_';
+}
+constexpr bool IsC1StringIntroducer(std::uint8_t byte) {
+    return byte == 0x90 || byte == 0x98 || byte == 0x9D || byte == 0x9E || byte == 0x9F;
+}
+constexpr bool IsOsc(std::uint8_t introducer) { return introducer == ']' || introducer == 0x9D; }
+
+// Whether the byte after ESC and an introducer begins a string. Replies
+// begin so (DCS with parameters or intermediates, as in "1$r" or ">|"; OSC
+// with a number, or l or L for a title; APC with kitty's G), while a Shift-Alt
+// key typed just before a letter does not.
+constexpr bool BeginsString(std::uint8_t introducer, std::uint8_t byte) {
+    switch (introducer) {
+        case 'P': return byte >= 0x20 && byte <= 0x3F;
+        case ']': return (byte >= '0' && byte <= '9') || byte == 'l' || byte == 'L';
+        case '_': return byte == 'G';
+        default: return byte >= 0x20 && byte <= 0x7E;  // PM and SOS: no reply of any terminal
+    }
+}
+
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 constexpr PcKey Offset(PcKey base, int steps) { return static_cast<PcKey>(static_cast<int>(base) + steps); }
@@ -287,8 +314,10 @@ bool TerminalInputParser::EightBitLocale() const {
 }
 
 bool TerminalInputParser::EscapePending() const {
-    if (state_ == State::kGround) return text_.needed != 0 && EightBitLocale();
-    return state_ != State::kPaste;
+    // In a locale that is not UTF-8, a byte that began a UTF-8 character is
+    // the locale's own (or Latin-1) character if nothing follows it.
+    if (state_ == State::kGround) return text_.needed != 0 && options_.encoding != TerminalEncoding::kUtf8;
+    return state_ != State::kPaste && state_ != State::kString && state_ != State::kStringEscape;
 }
 
 void TerminalInputParser::EscapeTimedOut() {
@@ -303,6 +332,7 @@ void TerminalInputParser::EscapeTimedOut() {
         case State::kSs3:
             if (bare) Key(PcKey::kAltO);
             break;
+        case State::kStringStart: AltCharacter(stringIntroducer_); break;
         case State::kCsiBracket:
         case State::kMouse: break;  // cut short: dropped
         case State::kGround:
@@ -313,15 +343,23 @@ void TerminalInputParser::EscapeTimedOut() {
                 dropCharacter_ = false;
             }
             return;
-        case State::kPaste: return;
+        case State::kPaste:
+        case State::kString:
+        case State::kStringEscape: return;
     }
     state_ = State::kGround;
     alt_ = false;
 }
 
-bool TerminalInputParser::PasteOpen() const { return state_ == State::kPaste; }
+bool TerminalInputParser::PasteOpen() const {
+    return state_ == State::kPaste || state_ == State::kString || state_ == State::kStringEscape;
+}
 
 void TerminalInputParser::PasteTimedOut() {
+    if (state_ == State::kString || state_ == State::kStringEscape) {
+        state_ = State::kGround;  // a string cut short: dropped
+        return;
+    }
     if (state_ != State::kPaste) return;
     // A part of the end marker that came is the paste's own text.
     for (std::size_t i = 0; i < pasteEndMatched_; ++i) PasteContent(static_cast<std::uint8_t>(kPasteEnd[i]));
@@ -338,6 +376,9 @@ void TerminalInputParser::Byte(std::uint8_t byte) {
         case State::kSs3: Ss3(byte); break;
         case State::kMouse: Mouse(); break;
         case State::kPaste: Paste(byte); break;
+        case State::kStringStart: StringStart(byte); break;
+        case State::kString: String(byte); break;
+        case State::kStringEscape: StringEscape(byte); break;
     }
 }
 
@@ -346,8 +387,10 @@ std::optional<char32_t> TerminalInputParser::LocaleCharacterOf(std::uint8_t byte
     switch (options_.encoding) {
         case TerminalEncoding::kLatin1: return byte;
         case TerminalEncoding::kLatin9: return Latin9Of(byte);
-        case TerminalEncoding::kUtf8:
-        case TerminalEncoding::kAscii: break;
+        case TerminalEncoding::kAscii:
+            if (byte >= 0xA0) return byte;  // Latin-1, as an 8-bit terminal sends it in a C locale
+            break;
+        case TerminalEncoding::kUtf8: break;
     }
     return std::nullopt;  // not a character on its own
 }
@@ -421,6 +464,7 @@ void TerminalInputParser::Ground(std::uint8_t byte) {
     }
     if (EightBitLocale() && byte == kC1Csi) return StartSequence(State::kCsi, true);
     if (EightBitLocale() && byte == kC1Ss3) return StartSequence(State::kSs3, true);
+    if (EightBitLocale() && IsC1StringIntroducer(byte)) return OpenString(byte);
     const auto decoded = Decode(text_, byte);
     if (text_.needed == 0) TextDecoded(decoded, false);
 }
@@ -430,8 +474,58 @@ void TerminalInputParser::Escape(std::uint8_t byte) {
         case '[': return StartSequence(State::kCsi);
         case 'O': return StartSequence(State::kSs3);
         case kEsc: state_ = State::kEscapeEscape; return;
-        default: state_ = State::kGround; return AltCharacter(byte);
+        default: break;
     }
+    if (IsStringIntroducer(byte)) {
+        state_ = State::kStringStart;
+        stringIntroducer_ = byte;
+        return;
+    }
+    state_ = State::kGround;
+    AltCharacter(byte);
+}
+
+void TerminalInputParser::OpenString(std::uint8_t introducer) {
+    state_ = State::kString;
+    stringIntroducer_ = introducer;
+    stringBytes_ = 0;
+}
+
+void TerminalInputParser::StringStart(std::uint8_t byte) {
+    if (BeginsString(stringIntroducer_, byte)) {
+        OpenString(stringIntroducer_);
+        return String(byte);
+    }
+    // Alt with the introducer's character, and a key of its own after it.
+    state_ = State::kGround;
+    AltCharacter(stringIntroducer_);
+    Byte(byte);
+}
+
+void TerminalInputParser::String(std::uint8_t byte) {
+    if (byte == kEsc) {
+        state_ = State::kStringEscape;
+        return;
+    }
+    if ((byte == kBel && IsOsc(stringIntroducer_)) || byte == kCan || byte == kSub ||
+        (byte == kC1St && EightBitLocale())) {
+        state_ = State::kGround;
+        return;
+    }
+    if (++stringBytes_ > kStringLimit) {
+        state_ = State::kGround;
+        Byte(byte);
+    }
+}
+
+void TerminalInputParser::StringEscape(std::uint8_t byte) {
+    // ESC \ is the string's end; any other ESC cuts it short and begins
+    // afresh (a key typed after a string that never ended is not lost).
+    if (byte == '\\') {
+        state_ = State::kGround;
+        return;
+    }
+    Escape(byte);
 }
 
 void TerminalInputParser::EscapeEscape(std::uint8_t byte) {

@@ -8,8 +8,11 @@
 // and, if none come, call EscapeTimedOut(): a lone ESC is then the Escape
 // key (or, in an 8-bit locale, a lone byte that began a UTF-8 character is
 // the locale's own character). While PasteOpen(), wait up to the paste delay
-// and, if none come, call PasteTimedOut(), so that a paste whose end never
-// comes ends all the same.
+// and, if none come, call PasteTimedOut(), so that a paste or a terminal's
+// string whose end never comes ends all the same.
+//
+// A terminal's strings (APC, DCS, OSC, PM, SOS: the replies to queries,
+// however late they come) are read to their end and give no key.
 //
 // Bytes that form UTF-8 are read as UTF-8 whatever the locale says: a
 // terminal in a container or over ssh often sends UTF-8 in a C locale, and
@@ -33,7 +36,9 @@ enum class TerminalEncoding : std::uint8_t {
     kUtf8,
     kLatin1,  // ISO 8859-1
     kLatin9,  // ISO 8859-15: Latin-1 with the euro sign and seven other changes
-    kAscii,   // a C locale: bytes above 7Fh are not characters
+    // A C locale. A byte from A0h up that forms no UTF-8 is read as Latin-1,
+    // which a terminal sends there for an accented letter; 80h-9Fh are none.
+    kAscii,
 };
 
 // The encoding of a locale's character set name (nl_langinfo(CODESET));
@@ -111,19 +116,26 @@ public:
     // does, in an 8-bit locale, a byte that may begin a UTF-8 character.
     bool EscapePending() const;
     // Nothing more came in time: a lone ESC is the Escape key, ESC ESC is
-    // Alt-Escape, ESC and a character that begins a sequence is Alt with that
-    // character, the beginning of a longer sequence is dropped, and the
-    // beginning of a UTF-8 character is the locale's own characters.
+    // Alt-Escape, ESC and a character that begins a sequence or a string is
+    // Alt with that character, the beginning of a longer sequence is
+    // dropped, and the beginning of a UTF-8 character is the locale's own
+    // characters.
     void EscapeTimedOut();
 
     // A character of more than one byte has come as UTF-8 (the terminal
     // sends UTF-8, whatever the locale says).
     bool Utf8Seen() const { return utf8Seen_; }
 
-    // A bracketed paste has begun and its end has not come.
+    // A bracketed paste, or a terminal's string, has begun and its end has
+    // not come.
     bool PasteOpen() const;
-    // Nothing came for a while: the paste ends with what it has.
+    // Nothing came for a while: the paste ends with what it has; the string
+    // is dropped.
     void PasteTimedOut();
+
+    // A string longer than this is no reply: it ends there, and what follows
+    // is read as keys.
+    static constexpr std::size_t kStringLimit = 64 * 1024;
 
 private:
     enum class State : std::uint8_t {
@@ -135,6 +147,9 @@ private:
         kSs3,           // ESC O (or 8Fh)
         kMouse,         // ESC [ M and three raw bytes
         kPaste,         // between ESC [ 200 ~ and ESC [ 201 ~
+        kStringStart,   // ESC and P, X, ], ^ or _: a string, or Alt with the character
+        kString,        // a string's body, up to its ST (ESC \), or BEL for OSC
+        kStringEscape,  // ESC within a string: ST, or the string cut short
     };
 
     // A character being decoded as UTF-8, with its bytes so far: should they
@@ -172,6 +187,10 @@ private:
     void Paste(std::uint8_t byte);
     void PasteContent(std::uint8_t byte);
     void EndPaste();
+    void StringStart(std::uint8_t byte);
+    void String(std::uint8_t byte);
+    void StringEscape(std::uint8_t byte);
+    void OpenString(std::uint8_t introducer);
 
     void StartSequence(State state, bool viaC1 = false);
     void Gather(std::uint8_t byte);
@@ -204,6 +223,11 @@ private:
     std::size_t sequenceLength_ = 0;
     bool sequenceTooLong_ = false;
     std::uint8_t mouseBytes_ = 0;
+
+    // The string being read: its introducer (the character after ESC, or
+    // the 8-bit control) and how many bytes of it have come.
+    std::uint8_t stringIntroducer_ = 0;
+    std::size_t stringBytes_ = 0;
 
     // The paste being read: its text, its raw length, how much of the end
     // marker has been seen, and whether it has been handed over at the limit.

@@ -10,7 +10,9 @@ namespace pc_ansi {
 
 namespace {
 
-// A sequence longer than this is no reply of ours.
+// A sequence longer than this is no reply of ours. Whether one is a reply
+// is decided by its first kLongestReply bytes alone, so that it is the same
+// however read() splits them.
 constexpr std::size_t kLongestReply = 256;
 
 std::vector<int> Numbers(std::string_view body) {
@@ -28,12 +30,23 @@ std::vector<int> Numbers(std::string_view body) {
 }
 
 // Where a sequence starting at text[0] (ESC) ends, past its last byte; 0
-// while it may still be coming; npos when it is no sequence we know.
+// while it may still be coming; npos when it is no reply the query draws.
+// Of the strings only kitty's APC G is one: a typed Shift-Alt-P or Alt-_ is
+// a key, handed on at once.
 std::size_t SequenceEnd(std::string_view text) {
     if (text.size() < 2) return 0;
-    if (text[1] == '_' || text[1] == 'P') {  // APC or DCS, ended by ST
-        const std::size_t st = text.find("\x1b\\", 2);
-        return st == std::string_view::npos ? 0 : st + 2;
+    if (text[1] == '_') {
+        if (text.size() < 3) return 0;
+        if (text[2] != 'G') return std::string_view::npos;
+        for (std::size_t i = 3; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c == 0x1B) {
+                if (i + 1 == text.size()) return 0;
+                return text[i + 1] == '\\' ? i + 2 : std::string_view::npos;
+            }
+            if (c < 0x20 || c > 0x7E) return std::string_view::npos;  // kitty answers in ASCII
+        }
+        return 0;
     }
     if (text[1] == '[') {
         for (std::size_t i = 2; i < text.size(); ++i) {
@@ -48,8 +61,16 @@ std::size_t SequenceEnd(std::string_view text) {
 
 }  // namespace
 
-std::string CapabilityQuery() {
-    return "\x1b_Gi=" + std::to_string(kKittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[c";
+std::string CapabilityQuery(bool askKitty) {
+    std::string query;
+    if (askKitty) query = "\x1b_Gi=" + std::to_string(kKittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    return query + "\x1b[16t\x1b[14t\x1b[c";
+}
+
+bool InsideTerminalMultiplexer(const char* tmux, const char* term) {
+    if (tmux != nullptr) return true;
+    const std::string_view type = term != nullptr ? term : "";
+    return type.starts_with("screen") || type.starts_with("tmux");
 }
 
 bool TerminalReplyReader::Feed(std::string_view bytes) {
@@ -63,9 +84,10 @@ bool TerminalReplyReader::Feed(std::string_view bytes) {
             continue;
         }
         const std::string_view rest = std::string_view(held_).substr(at);
-        const std::size_t end = SequenceEnd(rest);
-        if (end == 0 && rest.size() <= kLongestReply) break;  // the rest is still coming
-        if (end == 0 || end == std::string_view::npos) {
+        std::size_t end = SequenceEnd(rest.substr(0, kLongestReply));
+        if (end == 0 && rest.size() < kLongestReply) break;  // the rest is still coming
+        if (end == 0) end = std::string_view::npos;           // too long for a reply
+        if (end == std::string_view::npos) {
             // Not a reply (Escape, Alt and a key, a sequence too long): the
             // ESC goes to the keys, the bytes after it are looked at afresh.
             other_ += '\x1b';
@@ -115,7 +137,10 @@ void TerminalReplyReader::Take(std::string_view sequence) {
     }
     if (sequence.substr(0, 2) == "\x1b[" && sequence.back() == 't') {
         const std::vector<int> n = Numbers(sequence.substr(2, sequence.size() - 3));
-        if (n.size() == 3 && (n[0] == 6 || n[0] == 4) && n[1] > 0 && n[2] > 0) {
+        // A size no screen has is refused here, so that no picture is laid
+        // out by it.
+        const int largest = n.size() == 3 && n[0] == 6 ? kLargestCellPixels : kLargestAreaPixels;
+        if (n.size() == 3 && (n[0] == 6 || n[0] == 4) && n[1] > 0 && n[2] > 0 && n[1] <= largest && n[2] <= largest) {
             (n[0] == 6 ? answers_.cellHeight : answers_.areaHeight) = n[1];
             (n[0] == 6 ? answers_.cellWidth : answers_.areaWidth) = n[2];
             return;
@@ -131,12 +156,19 @@ PictureKind ChoosePictureKind(const TerminalAnswers& answers) {
 }
 
 CellPixels CellPixelsOf(int columns, int rows, int xPixels, int yPixels, const TerminalAnswers& answers) {
+    const auto plausible = [](CellPixels cell) {
+        return cell.width > 0 && cell.height > 0 && cell.width <= kLargestCellPixels &&
+               cell.height <= kLargestCellPixels;
+    };
     if (columns > 0 && rows > 0 && xPixels >= columns && yPixels >= rows) {
-        return {xPixels / columns, yPixels / rows};
+        const CellPixels tty{xPixels / columns, yPixels / rows};
+        if (plausible(tty)) return tty;
     }
-    if (answers.cellWidth > 0 && answers.cellHeight > 0) return {answers.cellWidth, answers.cellHeight};
+    const CellPixels told{answers.cellWidth, answers.cellHeight};
+    if (plausible(told)) return told;
     if (columns > 0 && rows > 0 && answers.areaWidth >= columns && answers.areaHeight >= rows) {
-        return {answers.areaWidth / columns, answers.areaHeight / rows};
+        const CellPixels area{answers.areaWidth / columns, answers.areaHeight / rows};
+        if (plausible(area)) return area;
     }
     return {};
 }

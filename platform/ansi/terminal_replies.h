@@ -19,14 +19,25 @@ namespace pc_ansi {
 inline constexpr std::uint32_t kKittyQueryId = 1'900'320;
 
 // The question: a 1x1 image queried (not stored), the cell size (CSI 16 t),
-// the text area (CSI 14 t), then the device attributes (CSI c).
-std::string CapabilityQuery();
+// the text area (CSI 14 t), then the device attributes (CSI c). Without
+// askKitty, no image is queried.
+std::string CapabilityQuery(bool askKitty = true);
+
+// Whether the program runs inside tmux or screen, by their variables (TMUX,
+// and TERM; either may be null). There kitty's query is not sent: tmux takes
+// an APC string for the pane's title, and neither passes it on.
+bool InsideTerminalMultiplexer(const char* tmux, const char* term);
+
+// The largest cell, and text area, in pixels that a reply is believed for:
+// more is no screen's, and would only make a picture's layout overflow.
+inline constexpr int kLargestCellPixels = 512;
+inline constexpr int kLargestAreaPixels = 32'767;
 
 struct TerminalAnswers {
     bool kittyGraphics = false;  // the kitty query answered OK
     bool sixel = false;          // 4 among the device attributes
     bool attributes = false;     // the device attributes came: the answer is whole
-    int cellWidth = 0;           // pixels; 0 where not told
+    int cellWidth = 0;           // pixels, up to kLargestCellPixels; 0 where not told
     int cellHeight = 0;
     int areaWidth = 0;
     int areaHeight = 0;
@@ -59,6 +70,7 @@ PictureKind ChoosePictureKind(const TerminalAnswers& answers);
 
 // The cell size in pixels from the tty's window size (ws_xpixel by columns)
 // or, where the tty does not know it, the answers; 0 by 0 where neither.
+// A cell over kLargestCellPixels is not believed from either.
 struct CellPixels {
     int width = 0;
     int height = 0;

@@ -51,23 +51,23 @@ private:
 }  // namespace
 
 void AddHalfBlockPicture(Backend::Parts& parts, const TerminalHandle& terminal) {
-    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd));
+    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, terminal.keepTyped));
 }
 
 void AddKittyPicture(Backend::Parts& parts, const TerminalHandle& terminal) {
-    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, PictureKind::kKitty));
+    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, terminal.keepTyped, PictureKind::kKitty));
 }
 
 void AddSixelPicture(Backend::Parts& parts, const TerminalHandle& terminal) {
-    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, PictureKind::kSixel));
+    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, terminal.keepTyped, PictureKind::kSixel));
 }
 
 void AddForcedKittyPicture(Backend::Parts& parts, const TerminalHandle& terminal) {
-    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, PictureKind::kKitty, true));
+    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, terminal.keepTyped, PictureKind::kKitty, true));
 }
 
 void AddForcedSixelPicture(Backend::Parts& parts, const TerminalHandle& terminal) {
-    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, PictureKind::kSixel, true));
+    parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, terminal.keepTyped, PictureKind::kSixel, true));
 }
 
 std::unique_ptr<Backend> MakeTerminalBackend(std::span<const AddPicture> pictures) {
@@ -82,7 +82,8 @@ std::unique_ptr<Backend> MakeTerminalBackend(std::span<const AddPicture> picture
     parts.end = MakeRealProcessEnd();
     parts.equipmentWord = TerminalHasColours() ? EQUIPMENT_COLOUR_80X25 : EQUIPMENT_MONO_80X25;
     parts.takesStandardOutput = true;
-    const TerminalHandle terminal{[session] { return session->Fd(); }};
+    const TerminalHandle terminal{[session] { return session->Fd(); },
+                                  [session](std::string_view typed) { session->KeepTyped(typed); }};
     for (const auto add : pictures) add(parts, terminal);
     return std::make_unique<Backend>(std::move(parts));
 }

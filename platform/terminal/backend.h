@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/backend.h"
 
@@ -13,6 +14,9 @@ namespace pc_detail {
 struct TerminalHandle {
     // The taken-over terminal's descriptor (-1 before it is open).
     std::function<int()> ttyFd;
+    // Gives the key input what another reader of the terminal took that was
+    // keys (typed during the picture's query).
+    std::function<void(std::string_view)> keepTyped;
 };
 
 // Adds a picture display (and its key source, where it has one) to parts.

@@ -35,13 +35,15 @@ public:
     // With events read but not yet taken, there is no descriptor to wait
     // on: the keyboard asks again whenever it runs out of keys.
     int KeyReadyFd() const override {
-        return pending_.empty() && session_->Taken() && !session_->IsHungUp() ? session_->Fd() : -1;
+        return pending_.empty() && !session_->HasTyped() && session_->Taken() && !session_->IsHungUp() ? session_->Fd()
+                                                                                                   : -1;
     }
     bool Ended() const override { return session_->IsHungUp(); }
 
     void TakeKeys(std::deque<std::uint8_t>& into) override {
         if (!session_->Taken() || session_->IsHungUp()) return;
         auto& parser = Parser();
+        if (session_->HasTyped()) parser.Feed(session_->TakeTyped());
         ReadWaiting(parser, 0);
         // The rest of a sequence, or of a paste, comes in a moment if at all:
         // waited for here, so that a half-read sequence is never taken for keys.

@@ -131,18 +131,24 @@ void ThawPicture() {
 
 // What the terminal says it can show, asked once for all the terminal's
 // pictures, at the first that needs it (a text program never pays for it).
-const TerminalAnswers& AnswersOf(int fd) {
+// The keys typed meanwhile go to keepTyped.
+const TerminalAnswers& AnswersOf(int fd, const std::function<void(std::string_view)>& keepTyped) {
     static std::mutex once;
     static std::optional<TerminalAnswers> answers;
     std::lock_guard lock(once);
-    if (!answers) answers = AskTerminal(fd, kAskLimit).answers;
+    if (!answers) {
+        const TerminalAsked asked = AskTerminal(fd, kAskLimit);
+        answers = asked.answers;
+        if (keepTyped && !asked.other.empty()) keepTyped(asked.other);
+    }
     return *answers;
 }
 
 class TerminalPicture final : public PictureDisplay {
 public:
-    TerminalPicture(std::function<int()> ttyFd, PictureKind kind, bool forced)
-        : ttyFd_(std::move(ttyFd)), kind_(kind), forced_(forced) {
+    TerminalPicture(std::function<int()> ttyFd, std::function<void(std::string_view)> keepTyped, PictureKind kind,
+                    bool forced)
+        : ttyFd_(std::move(ttyFd)), keepTyped_(std::move(keepTyped)), kind_(kind), forced_(forced) {
         // Before the terminal's own restore is added at its take-over, so
         // that this one runs first and its take-again last.
         AddEmergencyRestore(FreezePicture, ThawPicture);
@@ -160,7 +166,7 @@ public:
         }
         // The answers give the cell's size in pixels to every kind, and
         // decide whether kitty graphics or sixel may show where not forced.
-        answers_ = AnswersOf(ttyFd_());
+        answers_ = AnswersOf(ttyFd_(), keepTyped_);
         if (!forced_ && kind_ == PictureKind::kKitty && !answers_.kittyGraphics) {
             whyNot = "the terminal answers no kitty graphics";
             return false;
@@ -381,6 +387,7 @@ private:
     }
 
     std::function<int()> ttyFd_;
+    std::function<void(std::string_view)> keepTyped_;
     UniqueFd out_;
     PictureKind kind_;
     bool forced_;  // shown whatever the terminal answers
@@ -405,8 +412,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PictureDisplay> MakeTerminalPicture(std::function<int()> ttyFd, PictureKind kind, bool forced) {
-    return std::make_unique<TerminalPicture>(std::move(ttyFd), kind, forced);
+std::unique_ptr<PictureDisplay> MakeTerminalPicture(std::function<int()> ttyFd,
+                                                    std::function<void(std::string_view)> keepTyped, PictureKind kind,
+                                                    bool forced) {
+    return std::make_unique<TerminalPicture>(std::move(ttyFd), std::move(keepTyped), kind, forced);
 }
 
 }  // namespace pc_detail

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/ansi/terminal_replies.h"
 #include "platform/devices.h"
@@ -21,8 +22,9 @@ namespace pc_detail {
 // has taken the screen, which the backend does before showing the picture).
 // Kitty graphics and sixel show only where the terminal says it takes them
 // (asked once, at the first mode 19, for all), unless forced; half blocks
-// show on any terminal.
+// show on any terminal. keepTyped takes the keys typed during the asking.
 std::unique_ptr<PictureDisplay> MakeTerminalPicture(std::function<int()> ttyFd,
+                                                    std::function<void(std::string_view)> keepTyped,
                                                     pc_ansi::PictureKind kind = pc_ansi::PictureKind::kBlocks, bool forced = false);
 
 }  // namespace pc_detail

@@ -61,7 +61,7 @@ TerminalAsked AskTerminal(int fd, std::chrono::milliseconds limit) {
     } else {
         before.c_lflag = 0;  // nothing to put back
     }
-    const std::string query = CapabilityQuery();
+    const std::string query = CapabilityQuery(!pc_ansi::InsideTerminalMultiplexer(std::getenv("TMUX"), std::getenv("TERM")));
     if (!WriteAll(fd, query.data(), query.size())) {
         if ((before.c_lflag & (ICANON | ECHO)) != 0) ::tcsetattr(fd, TCSANOW, &before);
         return asked;

@@ -23,7 +23,8 @@ struct TerminalAsked {
 // Asks the terminal on fd (capability query, cell sizes, device attributes)
 // and reads until its answer is whole or the limit passes. The tty is put in
 // non-canonical mode without echo for the while, if it is not already, so
-// that no reply shows or waits for a line's end.
+// that no reply shows or waits for a line's end. Inside tmux or screen no
+// kitty query is sent.
 TerminalAsked AskTerminal(int fd, std::chrono::milliseconds limit);
 
 // The cell size in pixels: the tty's own figures, else the answers.

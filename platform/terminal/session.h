@@ -8,8 +8,10 @@
 #include <termios.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/ansi/input.h"
 #include "platform/ansi/screen_caps.h"
@@ -71,6 +73,21 @@ public:
     void NoteUtf8Keys() { utf8Keys_ = true; }
     bool Utf8KeysSeen() const { return utf8Keys_; }
 
+    // Bytes another reader of the tty took that were no reply to it (keys
+    // typed during the picture's query): the key input reads them first.
+    void KeepTyped(std::string_view bytes) {
+        const std::lock_guard lock(typedMutex_);
+        typed_ += bytes;
+    }
+    std::string TakeTyped() {
+        const std::lock_guard lock(typedMutex_);
+        return std::exchange(typed_, {});
+    }
+    bool HasTyped() const {
+        const std::lock_guard lock(typedMutex_);
+        return !typed_.empty();
+    }
+
     // Keys are held back while the terminal is too small to show the screen.
     void HoldKeys(bool hold) { keysHeld_ = hold; }
     bool KeysHeld() const { return keysHeld_; }
@@ -113,6 +130,8 @@ private:
     std::function<void()> whenTaken_;
     std::function<std::string()> leave_;
     std::function<void()> whenResized_;
+    mutable std::mutex typedMutex_;
+    std::string typed_;
 };
 
 // Whether the terminal that TERM names can show the PC's colours, by its

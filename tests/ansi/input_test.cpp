@@ -46,12 +46,14 @@ Events Drain(TerminalInputParser& parser) {
     return events;
 }
 
-enum class End { kWait, kTimeOut };
+// kQuiet: nothing more came for as long as a paste's end may take.
+enum class End { kWait, kTimeOut, kQuiet };
 
 Events Parse(TerminalInputOptions options, const std::vector<std::string_view>& feeds, End end = End::kWait) {
     TerminalInputParser parser(options);
     for (const auto feed : feeds) parser.Feed(feed);
-    if (end == End::kTimeOut && parser.EscapePending()) parser.EscapeTimedOut();
+    if (end != End::kWait && parser.EscapePending()) parser.EscapeTimedOut();
+    if (end == End::kQuiet && parser.PasteOpen()) parser.PasteTimedOut();
     return Drain(parser);
 }
 
@@ -133,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AltBackspace", "\x1b\x7f", {K(kAltBackspace)}}, Case{"AltCtrlH", "\x1b\x08", {K(kAltBackspace)}},
         Case{"AltTab", "\x1b\t", {K(kAltTab)}}, Case{"AltSpaceIsSpace", "\x1b ", {C(' ')}},
         Case{"AltMinus", "\x1b-", {K(kAltMinus)}}, Case{"AltEquals", "\x1b=", {K(kAltEquals)}},
-        Case{"AltSlash", "\x1b/", {K(kAltSlash)}}, Case{"AltRightBracket", "\x1b]", {K(kAltRightBracket)}},
+        Case{"AltSlash", "\x1b/", {K(kAltSlash)}}, Case{"AltRightBracket", "\x1b]", {K(kAltRightBracket)}, kTimeOut},
         Case{"AltBangDropped", "\x1b!x", {C('x')}}, Case{"AltCtrlADropped", "\x1b\x01x", {C('x')}},
         Case{"AltNulDropped", std::string_view("\x1b\0x", 3), {C('x')}},
         Case{"AltAccentDropped", "\x1b\xc3\xa9x", {C('x')}},
@@ -251,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Latin1CutByEnd", "\x1b[200~t\xe9\x1b[201~", {P("t\x82")}, End::kWait, kLatin1},
         Case{"Utf8InLatin1", "\x1b[200~\xc3\xa9t\xc3\xa9\x1b[201~", {P("\x82t\x82")}, End::kWait, kLatin1},
         Case{"Utf8InCLocale", "\x1b[200~L\xc3\xa9ger\x1b[201~", {P("L\x82ger")}, End::kWait, kAscii},
-        Case{"InvalidInCLocaleDropped", "\x1b[200~L\xe9ger\x1b[201~", {P("Lger")}, End::kWait, kAscii},
+        Case{"Latin1InCLocale", "\x1b[200~L\xe9ger\x1b[201~", {P("L\x82ger")}, End::kWait, kAscii},
         Case{"Decomposed", "\x1b[200~Le\xcc\x81ger\x1b[201~", {P("L\x82ger")}},
         Case{"MarkAfterABreakDropped", "\x1b[200~a\n\xcc\x81" "b\x1b[201~", {P("a b")}},
         Case{"AltPrefixed", "\x1b\x1b[200~x\x1b[201~", {P("x")}}),
@@ -296,17 +298,75 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Utf8InLatin1", "\xc3\xa9\xc3\x9f", {C(0x82), C(0xE1)}, End::kWait, kLatin1},
         Case{"Utf8InLatin9", "\xc3\xa7", {C(0x87)}, End::kWait, kLatin9},
         Case{"AltUtf8InLatin1Dropped", "\x1b\xc3\xa9x", {C('x')}, End::kWait, kLatin1},
-        // What is no UTF-8 is handled as before: dropped where the locale has
-        // no such character.
-        Case{"AsciiHighDropped", "\xe9x", {C('x')}, End::kWait, kAscii},
-        Case{"AsciiCutThenUtf8", "\xe9\xc3\xa9x", {C(0x82), C('x')}, End::kWait, kAscii},
-        Case{"AsciiLoneContinuation", "\xa9x", {C('x')}, End::kWait, kAscii},
-        Case{"AsciiOverlong", "\xc0\xafx", {C('x')}, End::kWait, kAscii},
-        Case{"AsciiSurrogate", "\xed\xa0\x80x", {C('x')}, End::kWait, kAscii},
-        Case{"AsciiLeadAloneDropped", "\xc3", {}, kTimeOut, kAscii},
+        // What is no UTF-8 is Latin-1 in a C locale from A0h up, as a real
+        // 8-bit terminal sends it there; 80h-9Fh are no characters.
+        Case{"AsciiLatin1Accent", "\xe9x", {C(0x82), C('x')}, End::kWait, kAscii},
+        Case{"AsciiLatin1AccentAlone", "\xe9", {C(0x82)}, kTimeOut, kAscii},
+        Case{"AsciiLatin1AccentWaitsForMore", "\xe9", {}, End::kWait, kAscii},
+        Case{"AsciiLatin1Accent437", "\xe9\xe8", {C(0x82), C(0x8A)}, kTimeOut, kAscii, k437},
+        Case{"AsciiCutThenUtf8", "\xe9\xc3\xa9x", {C(0x82), C(0x82), C('x')}, End::kWait, kAscii},
+        Case{"AsciiLoneContinuation", "\xa9x", {C(0xB8), C('x')}, End::kWait, kAscii},
+        Case{"AsciiOverlong", "\xc0\xafx", {C(0xB7), C(0xEE), C('x')}, End::kWait, kAscii},
+        Case{"AsciiSurrogate", "\xed\xa0\x80x", {C(0xA1), C(0xFF), C('x')}, End::kWait, kAscii},
+        Case{"AsciiLeadAlone", "\xc3", {C(0xC7)}, kTimeOut, kAscii},
+        Case{"AsciiLatin1Lacks437", "\xf8x", {U(U'ø'), C('x')}, End::kWait, kAscii, k437},
+        Case{"AsciiC1Dropped", "\x85\x9dx", {C('x')}, End::kWait, kAscii},
         Case{"AsciiNoC1Csi", "\x9b" "A", {C('A')}, End::kWait, kAscii},
         Case{"Utf8NoC1Csi", "\x9b" "A", {C('A')}}),
     CaseName);
+
+// A terminal's strings, as its replies to queries come however late: read
+// to their end, no key from them, and what follows them typed as ever.
+INSTANTIATE_TEST_SUITE_P(
+    Strings, Sequences,
+    ::testing::Values(
+        Case{"KittyReply", "\x1b_Gi=1900320;OK\x1b\\q", {C('q')}},
+        Case{"KittyError", "\x1b_Gi=31;ENOENT:no such image\x1b\\q", {C('q')}},
+        Case{"DcsReply", "\x1bP1$r0;1m\x1b\\q", {C('q')}},
+        Case{"DcsVersion", "\x1bP>|xterm(390)\x1b\\q", {C('q')}},
+        Case{"OscColourBel", "\x1b]11;rgb:0000/0000/0000\aq", {C('q')}},
+        Case{"OscColourSt", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\q", {C('q')}},
+        Case{"OscTitleUtf8", "\x1b]lCaf\xc3\xa9\x1b\\q", {C('q')}},
+        Case{"Pm", "\x1b^private\x1b\\q", {C('q')}},
+        Case{"Sos", "\x1bXstring\x1b\\q", {C('q')}},
+        Case{"BelEndsOnlyOsc", "\x1bP1$r\a\r\x1b\\q", {C('q')}},
+        Case{"RepliesInARow", "\x1b_Gi=1;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c\x1bP1$r\x1b\\a", {C('a')}},
+        Case{"KeysAround", "a\x1b]11;rgb:0/0/0\x1b\\\x1b[A", {C('a'), K(kUp)}},
+        Case{"CanCancels", "\x1bP1$r\x18q", {C('q')}},
+        Case{"SubCancels", "\x1b]4;1\x1aq", {C('q')}},
+        // A string cut short by another sequence: the sequence is a key.
+        Case{"EscapeCutsItShort", "\x1b_Gi=1;O\x1b[A", {K(kUp)}},
+        Case{"EscapeEscapeCutsItShort", "\x1bP1$\x1b\x1b", {K(kAltEscape)}, kTimeOut},
+        Case{"CutShortAtQuiet", "\x1b_Gi=1900320;O", {}, End::kQuiet},
+        Case{"OpenWaits", "\x1b]11;rgb", {}},
+        // Shift-Alt with an introducer's letter, alone or before a key that
+        // no reply begins with, is the Alt key.
+        Case{"AltShiftP", "\x1bP", {K(kAltP)}, kTimeOut},
+        Case{"AltShiftPThenLetter", "\x1bPa", {K(kAltP), C('a')}},
+        Case{"AltShiftPThenEnter", "\x1bP\r", {K(kAltP), K(kEnter)}},
+        Case{"AltShiftPThenEscape", "\x1bP\x1b", {K(kAltP), K(kEscape)}, kTimeOut},
+        Case{"AltShiftX", "\x1bX", {K(kAltX)}, kTimeOut},
+        Case{"AltShiftXThenControl", "\x1bX\x01", {K(kAltX), C(1)}},
+        Case{"AltUnderscoreThenLetter", "\x1b_x", {C('x')}},
+        Case{"AltRightBracketThenLetter", "\x1b]x", {K(kAltRightBracket), C('x')}},
+        Case{"AltCaretThenEnter", "\x1b^\r", {K(kEnter)}},
+        // 8-bit controls, where the locale is 8-bit.
+        Case{"C1Dcs", "\x90" "1$r\x9cq", {C('q')}, End::kWait, kLatin1},
+        Case{"C1Apc", "\x9fGi=1;OK\x1b\\q", {C('q')}, End::kWait, kLatin1},
+        Case{"C1OscBel", "\x9d" "11;rgb:0/0/0\aq", {C('q')}, End::kWait, kLatin9},
+        Case{"C1NotInUtf8", "\x90q", {C('q')}}),
+    CaseName);
+
+TEST(TerminalInput, AStringPastItsLimitEndsThereAndTheRestIsTyped) {
+    TerminalInputParser parser;
+    parser.Feed("\x1b]11;");
+    parser.Feed(std::string(TerminalInputParser::kStringLimit - 3, 'x'));
+    EXPECT_TRUE(parser.PasteOpen());
+    EXPECT_FALSE(parser.HasEvents());
+    parser.Feed("yz");
+    EXPECT_FALSE(parser.PasteOpen());
+    EXPECT_EQ(Drain(parser), (Events{C('y'), C('z')}));
+}
 
 // A letter followed by a combining mark, as some input methods and pastes
 // send it, is the accented letter.

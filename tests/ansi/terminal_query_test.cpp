@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/picture_colours.h"
@@ -54,6 +55,9 @@ TEST(TerminalQuery, AnswerInPiecesIsReadWholeAndKeysAreKept) {
     struct termios before {};
     ASSERT_EQ(::tcgetattr(pty.slave.Get(), &before), 0);
     ASSERT_NE(before.c_lflag & ICANON, 0u);
+    // As from a terminal of its own, wherever the test runs.
+    ::unsetenv("TMUX");
+    ::setenv("TERM", "xterm-256color", 1);
     const std::string query = pc_ansi::CapabilityQuery();
     std::string asked;
     std::thread terminal([&] {
@@ -80,6 +84,30 @@ TEST(TerminalQuery, AnswerInPiecesIsReadWholeAndKeysAreKept) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     WriteAll(pty.slave.Get(), "Z", 1);
     EXPECT_EQ(ReadFrom(pty.master.Get(), 1), "Z");
+}
+
+// tmux takes kitty's APC query for the pane's title: inside it, and in
+// screen, the query asks no image.
+TEST(TerminalQuery, InsideTmuxNoKittyQueryIsSent) {
+    for (const auto& [tmux, term] : {std::pair<const char*, const char*>{"/tmp/tmux-0/default,1,0", "xterm-256color"},
+                                     {nullptr, "screen-256color"}}) {
+        Pty pty = OpenPty();
+        ASSERT_TRUE(pty.slave.Valid());
+        if (tmux != nullptr) ::setenv("TMUX", tmux, 1); else ::unsetenv("TMUX");
+        ::setenv("TERM", term, 1);
+        const std::string query = pc_ansi::CapabilityQuery(false);
+        std::string asked;
+        std::thread terminal([&] {
+            asked = ReadFrom(pty.master.Get(), query.size());
+            WriteAll(pty.master.Get(), "\x1b[?1;2c", 7);
+        });
+        const TerminalAsked got = AskTerminal(pty.slave.Get(), std::chrono::seconds(20));
+        terminal.join();
+        EXPECT_EQ(asked, query) << term;
+        EXPECT_EQ(asked.find("\x1b_"), std::string::npos) << term;
+        EXPECT_TRUE(got.whole) << term;
+    }
+    ::unsetenv("TMUX");
 }
 
 TEST(TerminalQuery, ATerminalThatNeverAnswersIsGivenUpOnAtTheLimit) {

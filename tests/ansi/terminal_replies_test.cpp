@@ -75,7 +75,28 @@ INSTANTIATE_TEST_SUITE_P(
                   PictureKind::kKitty},
         ReplyCase{"a size report of zero is none", "\x1b[6;0;0t\x1b[?62c", true, false, false, 0, 0, 0, 0,
                   "\x1b[6;0;0t", PictureKind::kBlocks},
-        ReplyCase{"nothing", "", false, false, false, 0, 0, 0, 0, "", PictureKind::kBlocks}),
+        ReplyCase{"nothing", "", false, false, false, 0, 0, 0, 0, "", PictureKind::kBlocks},
+        // Keys that begin as strings do are keys: the replies after them are read.
+        ReplyCase{"Shift-Alt-P typed meanwhile", "\x1bP" + kKittyOk + "\x1b[6;20;10t\x1b[?62;4c", true, true, true, 10,
+                  20, 0, 0, "\x1bP", PictureKind::kKitty},
+        ReplyCase{"Alt-_ and a letter typed meanwhile", "\x1b_x" + kKittyOk + "\x1b[?62;4c", true, true, true, 0, 0, 0,
+                  0, "\x1b_x", PictureKind::kKitty},
+        ReplyCase{"Alt-_ and Shift-G typed meanwhile", "\x1b_G\r" + kKittyOk + "\x1b[?62;4c", true, true, true, 0, 0,
+                  0, 0, "\x1b_G\r", PictureKind::kKitty},
+        ReplyCase{"a DCS is no reply to this query", "\x1bP1$r0m\x1b\\\x1b[?62;4c", true, false, true, 0, 0, 0, 0,
+                  "\x1bP1$r0m\x1b\\", PictureKind::kSixel},
+        ReplyCase{"a kitty reply too long to be one", "\x1b_Gi=1900320;" + std::string(300, 'O') + "\x1b\\\x1b[?62c",
+                  true, false, false, 0, 0, 0, 0, "\x1b_Gi=1900320;" + std::string(300, 'O') + "\x1b\\",
+                  PictureKind::kBlocks},
+        // Sizes no screen has are refused, and handed on as any other bytes.
+        ReplyCase{"a cell of 2147483647 pixels", "\x1b[6;2147483647;2147483647t\x1b[?62;4c", true, false, true, 0, 0,
+                  0, 0, "\x1b[6;2147483647;2147483647t", PictureKind::kSixel},
+        ReplyCase{"a cell of 600 pixels", "\x1b[6;600;9t\x1b[?62c", true, false, false, 0, 0, 0, 0, "\x1b[6;600;9t",
+                  PictureKind::kBlocks},
+        ReplyCase{"the largest cell believed", "\x1b[6;512;512t\x1b[?62c", true, false, false, 512, 512, 0, 0, "",
+                  PictureKind::kBlocks},
+        ReplyCase{"a text area past any screen", "\x1b[4;40000;800t\x1b[?62c", true, false, false, 0, 0, 0, 0,
+                  "\x1b[4;40000;800t", PictureKind::kBlocks}),
     [](const auto& each) {
         std::string name;
         for (const char* c = each.param.name; *c; ++c) {
@@ -83,6 +104,28 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+
+// Fed in any two pieces, the same as whole: what is a reply does not depend
+// on how read() splits the bytes.
+TEST(TerminalReplies, EveryCutGivesTheSame) {
+    const std::string bytes = "k\x1bP" + kKittyOk + "\x1b_Gi=1900320;" + std::string(300, 'x') + "\x1b\\" +
+                              "\x1b[6;20;10t\x1b]11;rgb:0/0/0\x1b\\\x1b[?62;4c";
+    TerminalReplyReader whole;
+    whole.Feed(bytes);
+    whole.Finish();
+    const std::string other = whole.TakeOther();
+    EXPECT_EQ(other, "k\x1bP\x1b_Gi=1900320;" + std::string(300, 'x') + "\x1b\\\x1b]11;rgb:0/0/0\x1b\\");
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+        TerminalReplyReader reader;
+        reader.Feed(std::string_view(bytes).substr(0, cut));
+        EXPECT_TRUE(reader.Feed(std::string_view(bytes).substr(cut))) << cut;
+        reader.Finish();
+        EXPECT_EQ(reader.TakeOther(), other) << cut;
+        EXPECT_TRUE(reader.Answers().kittyGraphics) << cut;
+        EXPECT_EQ(reader.Answers().cellWidth, 10) << cut;
+    }
+}
 
 TEST(TerminalReplies, ALongRunOfBytesIsNotHeldForever) {
     TerminalReplyReader reader;
@@ -97,6 +140,29 @@ TEST(TerminalReplies, QueryAsksForTheAttributesLast) {
     EXPECT_EQ(query.rfind("\x1b[c"), query.size() - 3);
     EXPECT_NE(query.find("a=q"), std::string::npos);
     EXPECT_NE(query.find("\x1b[16t"), std::string::npos);
+}
+
+TEST(TerminalReplies, NoKittyQueryInsideTmuxOrScreen) {
+    EXPECT_EQ(pc_ansi::CapabilityQuery(false), "\x1b[16t\x1b[14t\x1b[c");
+    struct Case {
+        const char* tmux;
+        const char* term;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/tmp/tmux-1000/default,123,0", "xterm-256color", true},  // a tmux that passes TERM on
+        {"", "xterm", true},
+        {nullptr, "tmux-256color", true},
+        {nullptr, "screen.xterm-256color", true},
+        {nullptr, "screen", true},
+        {nullptr, "xterm-kitty", false},
+        {nullptr, "xterm-screen", false},
+        {nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pc_ansi::InsideTerminalMultiplexer(c.tmux, c.term), c.inside)
+            << (c.tmux ? c.tmux : "(no TMUX)") << " " << (c.term ? c.term : "(no TERM)");
+    }
 }
 
 TEST(TerminalReplies, CellPixelsFromTheTtyFirst) {
@@ -118,6 +184,8 @@ TEST(TerminalReplies, CellPixelsFromTheTtyFirst) {
         {80, 25, 0, 0, {}, {0, 0}},         // nothing known
         {0, 0, 640, 375, {}, {0, 0}},
         {80, 25, 40, 375, {}, {0, 0}},      // fewer pixels than columns: not believed
+        {80, 25, 65535, 375, told, {9, 17}},  // a cell no screen has: not believed
+        {1, 1, 0, 0, area, {0, 0}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pc_ansi::CellPixelsOf(c.columns, c.rows, c.xPixels, c.yPixels, c.answers), c.expected)

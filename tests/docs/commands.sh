@@ -31,12 +31,21 @@ declare -A elsewhere=(
   ["tmux new 'build/tools/gfxdemo'"]='the demo in tmux: tests/ansi'
   ['build/tools/gfxdemo --font build/assets/demo-font.pfn']='the same frames headless: tests/gfx/gfxdemo_headless.sh'
   ['build/tools/gfxdemo --font missing.fnt']='the loader stop headless: tests/gfx/gfxdemo_headless.sh'
+  ["printf '\\rZorro\\r' | CF_BACKEND=headless build/form/composer-form --keep-draft"]='the draft from a pipe: tests/form/form_draft_terminal.sh headless'
+  ['build/tools/form-reader Zorro.draft']='the draft read back: tests/form/form_draft_terminal.sh headless'
+  ['cd "$(mktemp -d)" && LANG=C LC_ALL=C xterm -e "$OLDPWD/build/form/composer-form"']='a real xterm under Xvfb: tests/ansi/latin1_xterm.sh'
+  ['tmux new-session -d -s look "CF_PICTURE=terminal build/tools/gfxdemo"']='tmux of its own: tests/platform/query_tmux_e2e.sh'
+  ["tmux display -p -t look '#{pane_title}'"]='tmux of its own: tests/platform/query_tmux_e2e.sh'
+  ['tmux kill-session -t look']='tmux of its own: tests/platform/query_tmux_e2e.sh'
 )
 
 commands=$(mktemp)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch" "$commands"' EXIT
 for doc in "$source_dir/README.md" "$source_dir/CONTRIBUTING.md" "$source_dir"/docs/*.md; do
+  # The reader's page is run and its transcripts compared, output and all,
+  # by tests/tools/reader_doc.sh.
+  [[ $doc == */docs/reader.md ]] && continue
   awk -v doc="${doc#"$source_dir"/}" '
     /^```/ { if (block) block = ""; else block = substr($0, 4); next }
     block == "sh" && NF { print doc "\t" $0 }
@@ -65,7 +74,7 @@ while IFS=$'\t' read -r doc line; do
 done <"$commands"
 
 # What the commands say they make, they made.
-for made in Zorro.frm forms.csv forms.json frames/frame-0200.png demo.fnt big.pfn big.png notes.pak demo.pfn \
+for made in Zorro.frm frames/frame-0200.png demo.fnt big.pfn big.png notes.pak demo.pfn \
   docs/font-sheet.png; do
   [[ -s $made ]] || fail "no $made after the docs' commands"
 done

@@ -27,12 +27,27 @@ run() {
 }
 
 run 0 "--help" -- --help
-for word in "Usage: composer-form" "--codepage 437|850" "CF_CODEPAGE" "--version" "s or S" "Ctrl-L" "Insert" "Backspace" "Exit status"; do
+for word in "Usage: composer-form" "--codepage 437|850" "CF_CODEPAGE" "--version" "s or S" "Ctrl-L" "Insert" "Backspace" "Exit status" "--keep-draft" ".draft" "Shift-Tab"; do
     grep -qF -- "$word" "$out" || fail "--help does not mention '$word'"
 done
 [[ ! -s "$err" ]] || fail "--help wrote to standard error"
-run 0 "--help after an ignored argument" -- whatever --help
-grep -qF "Usage: composer-form" "$out" || fail "an ignored argument stopped --help"
+run 0 "--help after an argument" -- whatever --help
+grep -qF "Usage: composer-form" "$out" || fail "an argument stopped --help"
+run 0 "-h" -- -h
+grep -qF "Usage: composer-form" "$out" || fail "-h does not show the help"
+[[ ! -s "$err" ]] || fail "-h wrote to standard error"
+
+# The form takes no arguments: an alias on the command line is refused
+# before the terminal is touched, not silently dropped.
+for arguments in "Zorro" "--codepage 437 Zorro" "-- Zorro" "-" "Zorro Diego"; do
+    # shellcheck disable=SC2086
+    run 2 "$arguments" -- $arguments
+    [[ ! -s "$out" ]] || fail "$arguments: wrote to standard output"
+    operand=${arguments##*-- }; operand=${operand##*437 }; operand=${operand%% *}
+    [[ $(head -n 1 "$err") == "composer-form: '$operand': the form takes no arguments; the alias is typed on the form" ]] ||
+        fail "$arguments: said '$(head -n 1 "$err")'"
+    grep -qF "composer-form --help" "$err" || fail "$arguments: no pointer to --help"
+done
 
 run 0 "--version" -- --version
 [[ $(cat "$out") == "composer-form $version" ]] || fail "--version says '$(cat "$out")'"
@@ -56,11 +71,11 @@ for arguments in "--codepage" "--codepage=" "Zorro --codepage"; do
     run 2 "$arguments" -- $arguments
     [[ $(cat "$err") == "composer-form: --codepage needs a value; use 437 or 850" ]] || fail "$arguments: said '$(cat "$err")'"
 done
-run 2 "CF_CODEPAGE=1252" CF_CODEPAGE=1252 -- ignored-word
+run 2 "CF_CODEPAGE=1252" CF_CODEPAGE=1252 -- Zorro
 grep -qF "CF_CODEPAGE: '1252'" "$err" || fail "CF_CODEPAGE=1252: the message does not name the setting"
 
 # An unknown option is named, with the way to the help, before the terminal
-# is touched; a lone "-" is an argument like any other, and so ignored.
+# is touched; a lone "-" is an argument like any other.
 for arguments in "--code-page 437" "-x" "--helpme" "--codepage437" "Zorro --versions"; do
     # shellcheck disable=SC2086
     run 2 "$arguments" -- $arguments
@@ -70,7 +85,7 @@ for arguments in "--code-page 437" "-x" "--helpme" "--codepage437" "Zorro --vers
     [[ $(head -n 1 "$err") == "composer-form: unknown option '$option'" ]] || fail "$arguments: said '$(head -n 1 "$err")'"
     grep -qF "composer-form --help" "$err" || fail "$arguments: no pointer to --help"
 done
-run 0 "a lone dash" -- - --version
+run 0 "--version after a lone dash" -- - --version
 [[ $(cat "$out") == "composer-form $version" ]] || fail "a lone dash stopped --version"
 
 # What the program says on its own carries its name, the terminal's refusal too.

@@ -126,22 +126,24 @@ wait_for "Saved your data in MrKip.frm" || fail "no save after the alias was giv
 [[ $(wait_status) == 0 ]] || fail "alias run ended with a failure status"
 [[ -f "$dir/MrKip.frm" ]] || fail "no MrKip.frm"
 
-# --- Run 4: Ctrl-C ends at once, saving nothing ----------------------------
+# --- Run 4: Ctrl-C ends at once, saving nothing and keeping the draft ------
 start interrupt
 keys Enter; type_text "Zorro"; keys Enter; settle
 keys C-c
 status=$(wait_status)
-[[ "$status" != 0 && "$status" != none ]] || fail "Ctrl-C ended with status $status"
+[[ "$status" == 130 ]] || fail "Ctrl-C ended with status $status, not 130"
 expect_not_on_screen "C O M P O S E R" "after Ctrl-C"
 expect_not_on_screen "Thank you for your time!" "after Ctrl-C"
-[[ -z $(ls -A "$dir" | grep -vE '^(status|stderr)$') ]] || fail "Ctrl-C left files: $(ls -A "$dir")"
+[[ $(ls -A "$dir" | grep -vE '^(status|stderr)$') == Zorro.draft ]] || fail "Ctrl-C left files: $(ls -A "$dir")"
+[[ $(cat "$dir/stderr") == "composer-form: nothing saved; answers kept for the next start in Zorro.draft" ]] ||
+    fail "Ctrl-C said '$(cat "$dir/stderr")'"
 
 # --- Run 5: the code page, from the command line or the environment ---------
 # Code page 437 has ⌡ where 850 has §, which 437 lacks: the keyboard follows.
-# The command line wins over the environment; other arguments are ignored.
+# The command line wins over the environment.
 for how in option environment both; do
     case $how in
-        option) start "cp437-$how" --codepage 437 ignored-word ;;
+        option) start "cp437-$how" --codepage 437 ;;
         environment) runner="env CF_CODEPAGE=437" start "cp437-$how" ;;
         both) runner="env CF_CODEPAGE=850" start "cp437-$how" --codepage=437 ;;
     esac

@@ -9,7 +9,7 @@ slow_link=$(realpath "$2")
 prompt="ARE YOU SURE YOU WANT TO QUIT WITHOUT SAVE !!!   [y/N] ?"
 
 no_status() { [[ ! -s "$dir/status" ]]; }
-files_beside() { ls -A "$dir" | grep -vE '^(status|stderr|leftover|bytes|catch.sh)$' || true; }
+files_beside() { ls -A "$dir" | grep -vE '^(status|stderr|leftover|bytes|catch.sh|.*\.draft)$' || true; }
 
 # --- Alt-y is an extended key, not Escape then y ------------------------------
 start alt

@@ -2,9 +2,9 @@
 # Ordinary typing on the form, in a real terminal: letters typed without
 # Enter first never save or end the form, the form says how to answer, an
 # open answer shows its keys, odd aliases get names a shell cannot trip on,
-# a full disk keeps the form, and a cursor that cannot hide rests on the
-# current question.
-#   form_typing_terminal.sh <composer-form> typing|hints|names|full-disk|cursor
+# a full disk keeps the form, a cursor that cannot hide rests on the
+# current question, and what an open answer refuses is said until seen.
+#   form_typing_terminal.sh <composer-form> typing|hints|names|full-disk|cursor|refusals
 set -euo pipefail
 source "$(dirname "$0")/tmux_form.sh"
 case="${2:-}"
@@ -12,7 +12,8 @@ case="${2:-}"
 not_taken="To answer this question, press Enter first; S alone saves and leaves"
 answer() { keys Enter; type_text "$1"; keys Enter; settle; }
 still_running() { [[ ! -s "$dir/status" ]] || fail "$1: the form ended"; }
-no_form_file() { [[ -z $(ls -A "$dir" | grep -vE '^(status|stderr)$') ]] || fail "$1: files made: $(ls -A "$dir")"; }
+# The draft of what is typed is kept beside it, and is no form file.
+no_form_file() { [[ -z $(ls -A "$dir" | grep -vE '^(status|stderr|.*\.draft)$') ]] || fail "$1: files made: $(ls -A "$dir")"; }
 # An S within a second of a letter the form did not take is typing: a
 # deliberate S comes after a pause, as a person's does.
 pause_after_typing() { sleep 1.2; }
@@ -90,23 +91,28 @@ hints)
     keys Enter; type_text "2a"
     wait_for "How Old You Are takes digits only" || fail "a letter in the age: no hint"
     echo "--- a letter in the age"; screen
-    type_text "7"
-    wait_for -n "How Old You Are takes digits only" || fail "the age hint stayed after a digit"
+    type_text "7"; settle
+    expect_on_screen "How Old You Are takes digits only" "the age hint after a digit taken"
     keys Enter; settle
     expect_on_screen "How Old You Are:27" "the age after its hint"
+    expect_on_screen " a was not taken: How Old You Are takes digits only" "the age closed with a letter refused"
+    keys Down; settle
+    expect_not_on_screen "was not taken" "the restated refusal after a key"
+    keys Up; settle
     accented="Your SoundCard takes, beyond plain letters, only"
     keys Down; keys Enter; type_text "Ü"
     wait_for "$accented" || fail "a letter the field lacks: no hint"
-    type_text "x"
-    wait_for -n "$accented" || fail "the hint stayed after a letter the field takes"
+    type_text "x"; settle
+    expect_on_screen "$accented" "the hint after a letter the field takes"
     # A character the code page has no byte for never arrives as a key, and is told all the same.
     type_text "€"
     wait_for "$accented" || fail "a character the code page lacks: no hint"
     echo "--- a character the code page lacks"; screen
-    type_text "y"
-    wait_for -n "$accented" || fail "the hint for the code page's lack stayed after a letter"
+    type_text "y"; settle
+    expect_on_screen "$accented" "the hint for the code page's lack after a letter"
     expect_on_screen "Your SoundCard: xy" "the answer around the refused characters"
     keys Escape; settle
+    expect_not_on_screen "was not taken" "an answer given up with Escape"
     type_text "✓"
     wait_for "$not_taken" || fail "a character the code page lacks on the form: no hint"
     keys Down
@@ -161,7 +167,7 @@ full-disk)
     expect_on_screen "C O M P O S E R" "a full disk"
     expect_on_screen "Diego de la Vega" "the answers on a full disk"
     still_running "a full disk"
-    [[ -z $(ls -A "$disk" | grep -vE '^(status|stderr|filler)$') ]] || fail "a full disk left files: $(ls -A "$disk")"
+    [[ -z $(ls -A "$disk" | grep -vE '^(status|stderr|filler|Zorro\.draft)$') ]] || fail "a full disk left files: $(ls -A "$disk")"
     rm "$disk/filler"  # room made from another window
     keys S
     expect_saved Zorro.frm "after room was made"
@@ -183,8 +189,50 @@ cursor)
         [[ "$at" == "2 10" ]] || fail "$term: the cursor rests at $at, not on How Old You Are (2 10)"
     done
     ;;
+refusals)
+    # What an open answer does not take is said on row 23 until it is seen:
+    # a refused letter until the answer closes and once more after, a key
+    # past the field's end, a paste that does not fit; Tab moves on, and
+    # Up and Down in an open answer say how to move.
+    row23() { screen | sed -n 24p; }
+    start refusals
+    keys Tab; settle
+    expect_current "Your Real Name:" "Your Alias:"
+    keys BTab; settle
+    expect_current "Your Alias:" "Your Real Name:"
+    keys Enter; type_text "Zorro"; keys Tab; settle
+    expect_on_screen "Your Alias: Zorro" "the alias kept by Tab"
+    expect_current "Your Real Name:" "Your Alias:"
+    expect_not_on_screen "Enter keeps" "the answer still open after Tab"
+    keys Enter; type_text "Mü"; settle
+    expect_on_screen "Your Real Name takes, beyond plain letters, only" "ü refused"
+    type_text "ller"; settle
+    expect_on_screen "Your Real Name takes, beyond plain letters, only" "the refusal after letters taken"
+    keys Up; settle
+    [[ $(row23) == " Enter keeps the answer; then Up and Down move"* ]] || fail "Up in an open answer: row 23 says '$(row23)'"
+    expect_on_screen "Your Real Name: Mller" "Up left the answer open"
+    expect_on_screen "Enter keeps" "Up closed the answer"
+    keys Enter; settle
+    [[ $(row23) == " ü was not taken: Your Real Name takes, beyond plain letters, only éàçèù£µ§°³²"* ]] ||
+        fail "the answer closed: row 23 says '$(row23)'"
+    keys Down; settle
+    expect_not_on_screen "was not taken" "the restated refusal after the next key"
+    # Past the end, one key at a time: the field is full.
+    keys Down Down Down Enter
+    for character in I m p u l s e " " T r a c k e r " " 2 . 1 4; do keys -l -- "$character"; settle; done
+    expect_on_screen "Your Favourite Tracker: Impulse Tracker 2.1" "the tracker up to its end"
+    [[ $(row23) == " Your Favourite Tracker is full: it holds 19 characters"* ]] || fail "a key past the end: row 23 says '$(row23)'"
+    keys BSpace; settle
+    expect_not_on_screen "is full" "the full line after a key taken"
+    # A paste into a field with room for one more: how much of it was kept.
+    keys -l -- "2.14"; settle
+    [[ $(row23) == " Kept 1 of the 4 characters pasted: Your Favourite Tracker holds 19 characters"* ]] ||
+        fail "a paste past the end: row 23 says '$(row23)'"
+    keys Enter; settle
+    expect_on_screen "Your Favourite Tracker: Impulse Tracker 2.2" "the tracker after the paste"
+    ;;
 *)
-    echo "usage: $0 <composer-form> typing|hints|names|full-disk|cursor" >&2
+    echo "usage: $0 <composer-form> typing|hints|names|full-disk|cursor|refusals" >&2
     exit 2
     ;;
 esac

@@ -12,6 +12,7 @@ const std::string kDown("\0\x50", 2);
 const std::string kLeft("\0\x4B", 2);
 const std::string kRight("\0\x4D", 2);
 const std::string kF1("\0\x3B", 2);
+const std::string kShiftTab("\0\x0F", 2);
 const std::string kHome("\0\x47", 2);
 const std::string kQuitPrompt = " !!! ARE YOU SURE YOU WANT TO QUIT WITHOUT SAVE !!!   [y/N] ?";
 const std::string kNoAlias = "ERROR : Cannot save! You MUST fill in an alias in order save the file";
@@ -118,6 +119,8 @@ TEST_F(Lifecycle, ArrowsMoveTheHighlightAndWrapAround) {
         {kUp, 16}, {kDown, 2}, {kUp + kUp, 15}, {std::string() + kDown + kDown + kUp, 2},
         {[] { std::string s; for (int i = 0; i < 15; ++i) s += kDown; return s; }(), 16},
         {[] { std::string s; for (int i = 0; i < 16; ++i) s += kDown; return s; }(), 1},
+        // Tab and Shift-Tab as in any form.
+        {"\t", 2}, {kShiftTab, 16}, {"\t\t" + kShiftTab, 2}, {kUp + "\t", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.current);
@@ -133,7 +136,7 @@ TEST_F(Lifecycle, ArrowsMoveTheHighlightAndWrapAround) {
 
 TEST_F(Lifecycle, OtherKeysDoNothingOnTheForm) {
     Drive("");
-    for (const std::string& key : {kLeft, kRight, kF1, kHome, std::string("a"), std::string("q"), std::string(" "), std::string("\t")}) {
+    for (const std::string& key : {kLeft, kRight, kF1, kHome, std::string("a"), std::string("q"), std::string(" ")}) {
         More(key);
         EXPECT_EQ(currentField, 1);
         EXPECT_EQ(formRunning, 1);
@@ -362,7 +365,9 @@ TEST_F(Lifecycle, AnOpenAnswerShowsTheEditingKeysAndTheFormsComeBack) {
     }
 }
 
-TEST_F(Lifecycle, ACharacterTheFieldRefusesIsExplainedUntilAKeyIsTaken) {
+// A fast typist must not save "Mller" unaware: the refusal stands until the
+// answer closes, and a kept answer says it once more.
+TEST_F(Lifecycle, ACharacterTheFieldRefusesIsExplainedUntilTheAnswerCloses) {
     const std::string age = " How Old You Are takes digits only";
     EXPECT_THROW(Drive(kDown + kDown + "\r2a"), PcKeyScriptExhausted);
     EXPECT_EQ(ScreenText(0, 23, static_cast<int>(age.size())), age);
@@ -371,12 +376,66 @@ TEST_F(Lifecycle, ACharacterTheFieldRefusesIsExplainedUntilAKeyIsTaken) {
     ResetFormProgram();
     PcHeadlessStart();
     EXPECT_THROW(Drive(kDown + kDown + "\r2a7"), PcKeyScriptExhausted);
-    ExpectRow23IsBackground();
+    EXPECT_EQ(ScreenText(0, 23, static_cast<int>(age.size())), age);
     EXPECT_EQ(ScreenText(FIELD_TABLE[2].valueColumn, FIELD_TABLE[2].valueRow, 2), "27");
+
+    ResetFormProgram();
+    PcHeadlessStart();
+    Drive(kDown + kDown + "\r2a7\r");
+    const std::string again = " a was not taken:" + age;
+    EXPECT_EQ(ScreenText(0, 23, static_cast<int>(again.size())), again);
+    EXPECT_EQ(AttrAt(1, 23), 0x0C);
+    More(kDown);  // said once: the next key takes it away
+    ExpectRow23IsBackground();
+
+    // Given up with Escape, nothing refused is kept, and nothing is said again.
+    ResetFormProgram();
+    PcHeadlessStart();
+    Drive(kDown + kDown + "\r2a7\x1b");
+    ExpectRow23IsBackground();
+}
+
+TEST_F(Lifecycle, TabInAnOpenAnswerKeepsItAndMovesOn) {
+    Drive("\rZorro\t");
+    EXPECT_STREQ(FieldValue(1), "Zorro");
+    EXPECT_EQ(currentField, 2);
+    ExpectCurrentLabel(2);
+    More("\rDiego" + kShiftTab);
+    EXPECT_STREQ(FieldValue(2), "Diego");
+    EXPECT_EQ(currentField, 1);
+    More("\t\t\t" + kShiftTab + "\rx\x1b" + kShiftTab);  // Escape gives the old answer back; Shift-Tab only moves
+    EXPECT_STREQ(FieldValue(3), "");
+    EXPECT_EQ(currentField, 2);
+}
+
+TEST_F(Lifecycle, RowTwentyThreeSaysWhatAnOpenAnswerDidNotTake) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::string line;
+        std::string value;  // of the field open at the end
+    };
+    const Case cases[] = {
+        {"a paste past the end", kDown + kDown + "\r123",
+         " Kept 2 of the 3 characters pasted: How Old You Are holds 2 characters", "12"},
+        {"a long paste into a long label", kUp + kUp + kUp + kUp + kUp + kUp + kUp + kUp + "\r" + std::string(1000, '7'),
+         " Kept 3 of 1000 pasted: How Many You Can Make / Month holds 3", "777"},
+        {"Up", "\rZo" + kUp, " Enter keeps the answer; then Up and Down move", "Zo"},
+        {"Down", "\rZo" + kDown, " Enter keeps the answer; then Up and Down move", "Zo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetFormProgram();
+        PcHeadlessStart();
+        EXPECT_THROW(Drive(c.keys), PcKeyScriptExhausted);
+        EXPECT_EQ(ScreenText(0, 23, static_cast<int>(c.line.size())), c.line);
+        EXPECT_EQ(AttrAt(1, 23), 0x0C);
+        EXPECT_STREQ(FieldValue(currentField), c.value.c_str());
+    }
 }
 
 // A character the code page has no byte for (€, ✓) never arrives as a key,
-// yet is refused with the same hint, and the next key taken removes it.
+// yet is refused with the same hint, which stands while the answer is open.
 TEST_F(Lifecycle, ACharacterTheCodePageLacksGetsTheFieldsHint) {
     struct Case {
         const char* field;
@@ -406,7 +465,7 @@ TEST_F(Lifecycle, ACharacterTheCodePageLacksGetsTheFieldsHint) {
         PcHeadlessFeedKeys(c.toField + "\r2");
         PcHeadlessFeedUntypableKey();
         EXPECT_THROW(Drive(c.takenAfter), PcKeyScriptExhausted);
-        ExpectRow23IsBackground();
+        EXPECT_EQ(ScreenText(0, 23, static_cast<int>(c.hint.size())), c.hint);
         const auto& open = FIELD_TABLE[static_cast<std::size_t>(currentField - 1)];
         EXPECT_EQ(ScreenText(open.valueColumn, open.valueRow, static_cast<int>(c.valueAfter.size())), c.valueAfter);
     }

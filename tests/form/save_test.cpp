@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "form/form_file.h"
 #include "form_fixture.h"
 
 namespace {
@@ -364,3 +365,29 @@ TEST_F(Save, PermissionsAreThoseOfAPlainCreate) {
 }
 
 }  // namespace
+
+// A draft is a form file's bytes, whose alias may still be missing: the
+// reader's checks take it only when told so, and give back its answers.
+TEST_F(FormTest, ADraftWithoutAnAliasReadsBackOnlyAsADraft) {
+    AnswerRecord record{};
+    const std::string realName = "Diego de la Vega";
+    std::copy(realName.begin(), realName.end(), record.begin() + RECORD_SLOTS[1].offset);
+    const auto bytes = FormBytesOf("", record);
+    EXPECT_EQ(bytes.size(), FORM_FILE_MIN_SIZE - 1);
+    EXPECT_EQ(ParseFormFile(bytes).fault, FormFault::kEmptyAlias);
+    const auto draft = ParseFormFile(bytes, FormAlias::kMayBeEmpty);
+    ASSERT_TRUE(draft.Good()) << draft.message;
+    EXPECT_EQ(draft.answers[0], "");
+    EXPECT_EQ(draft.answers[1], realName);
+
+    SetValue(1, "Zorro");
+    SetValue(2, realName);
+    const auto current = ParseFormFile(CurrentFormBytes());
+    ASSERT_TRUE(current.Good()) << current.message;
+    EXPECT_EQ(current.answers[0], "Zorro");
+    EXPECT_EQ(current.answers[1], realName);
+    EXPECT_EQ(DraftNameFor("Zorro"), "Zorro.draft");
+    EXPECT_EQ(DraftNameFor(" Mr  Big "), "MrBig.draft");
+    EXPECT_EQ(DraftNameFor(""), "no-alias.draft");
+    EXPECT_EQ(DraftNameFor("Moonlight Sonata"), "Moonligh.draft");
+}

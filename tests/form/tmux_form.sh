@@ -13,6 +13,7 @@ base="form-e2e-$$-$RANDOM"
 sockets=()
 work=$(mktemp -d)
 failures=0
+runs=0
 
 support="$(dirname "${BASH_SOURCE[0]}")/../support"
 # shellcheck source=../support/wait_for.sh
@@ -40,7 +41,10 @@ start() {
     dir="$work/$1"
     mkdir -p "$dir"
     tmux_stop
-    tmux_socket="$base-$1"  # a server of its own for each run
+    runs=$((runs + 1))
+    # A server of its own for each run, even in the same directory: a
+    # server just ended may still hold its socket's name.
+    tmux_socket="$base-$1-$runs"
     sockets+=("$tmux_socket")
     tm new-session -d -s form -x 80 -y 25 -c "$dir" \
         "trap true INT; $runner env LANG=$locale LC_ALL=$locale '$program'$arguments 2>'$dir/stderr'; echo \$? > '$dir/status'; sleep 600" \; \

@@ -11,6 +11,9 @@
 //   handover_probe noise     shows a new picture of noise every frame, for
 //                            ever: a terminal frame of it is always larger
 //                            than what a pty holds
+//   handover_probe keys FILE shows a picture in mode 19 and writes each key
+//                            byte it reads to FILE in hex, one a line,
+//                            until a q
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,11 +83,31 @@ int ErrorInPicture() {
     std::exit(1);
 }
 
+int Keys(const char* path) {
+    std::FILE* out = std::fopen(path, "w");
+    if (out == nullptr) return 3;
+    PcBiosSetMode(PC_MODE_PICTURE);
+    DrawBands();
+    for (;;) {
+        const std::uint8_t key = PcReadKey();
+        std::fprintf(out, "%02X\n", key);
+        std::fflush(out);
+        if (key == 'q') break;
+    }
+    std::fclose(out);
+    PcBiosSetMode(PC_MODE_TEXT);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "keys") == 0) {
+        PcStart();
+        return Keys(argv[2]);
+    }
     if (argc != 2) {
-        std::fputs("usage: handover_probe goodbye|retrace|error|noise\n", stderr);
+        std::fputs("usage: handover_probe goodbye|retrace|error|noise|keys FILE\n", stderr);
         return 2;
     }
     PcStart();

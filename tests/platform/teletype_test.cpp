@@ -59,6 +59,14 @@ const WriteCase kWrites[] = {
     {"a character the code page lacks is '?'", 0, 0, "\xe2\x82\xac", 0, 0, "?a", 1, 0},
     {"a byte that is no UTF-8 goes in as it is", 0, 0, "\x82z", 0, 0, "\x82za", 2, 0},
     {"a code page byte near the end is not held back", 0, 0, "Gru\xe1\n", 0, 0, "Gru\xe1" "a", 0, 1},
+    // Refused as the keyboard refuses them: each byte goes in as it is.
+    {"an overlong form is no character", 0, 0, "\xe0\x81\x81", 0, 0, "\xe0\x81\x81" "a", 3, 0},
+    {"an overlong two byte form is no character", 0, 0, "\xc1\x81", 0, 0, "\xc1\x81" "a", 2, 0},
+    {"an overlong four byte form is no character", 0, 0, "\xf0\x8f\xbf\xbf", 0, 0, "\xf0\x8f\xbf\xbf" "a", 4, 0},
+    {"a surrogate is no character", 0, 0, "\xed\xa0\x80", 0, 0, "\xed\xa0\x80" "a", 3, 0},
+    {"a value past U+10FFFF is no character", 0, 0, "\xf4\x90\x80\x80", 0, 0, "\xf4\x90\x80\x80" "a", 4, 0},
+    {"the largest value is a character", 0, 0, "\xf4\x8f\xbf\xbf", 0, 0, "?a", 1, 0},
+    {"the smallest three byte value is a character", 0, 0, "\xe0\xa0\x80", 0, 0, "?a", 1, 0},
 };
 
 class TeletypeWrite : public ::testing::TestWithParam<WriteCase> {};

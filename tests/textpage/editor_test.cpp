@@ -259,3 +259,64 @@ TEST_F(Editor, TellsARefusedCharacterAndTheNextKeyTaken) {
 }
 
 }  // namespace
+
+// What the editor tells a caller that explains it: "e" after every key
+// taken, "f<kept>/<came>" for a character past the end, "i<scan>" for an
+// extended key it does not act on.
+TEST_F(Editor, TellsEditsFullTextAndIgnoredKeys) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* notices;
+    };
+    const Case cases[] = {
+        {"each key taken", "ab\r", "eee"},
+        {"past the end, in one burst", "abcd\r", "eef2/3f2/4e"},
+        {"the first key replaces a full text, then the rest is past its end", "xyz\r", "eef2/3e"},
+        {"overwrite at the end", kIns + "abc\r", "eeef2/3e"},
+        {"Up and Down are ignored and said", "a" + kUp + kDown + kF1 + "\r", "ei72i80i59e"},
+    };
+    KQ_EditNotices notices;
+    notices.edited = [] { g_notices += 'e'; };
+    notices.full = [](std::int16_t, int kept, int came) {
+        g_notices += "f" + std::to_string(kept) + "/" + std::to_string(came);
+    };
+    notices.ignored = [](std::uint16_t key) { g_notices += "i" + std::to_string(key >> 8); };
+    KQ_SetEditNotices(notices);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_notices.clear();
+        PcHeadlessFeedKeys(c.keys);
+        KQ_EditField(2, kLetters, Load(std::string(c.name).starts_with("the first") ? "ab" : ""));
+        EXPECT_EQ(g_notices, c.notices);
+    }
+    KQ_SetEditNotices({});
+}
+
+// Tabs end the edit only where the caller asked; the key that ended it is told.
+TEST_F(Editor, TabsEndTheEditWhereAsked) {
+    const std::string shiftTab = "\0\x0F"s;
+    PcHeadlessFeedKeys("ab\tc\r");
+    KQ_EditField(8, kLetters, Load(""));
+    EXPECT_STREQ(buffer_.data(), "abc");
+    EXPECT_EQ(KQ_EditEndKey(), 13);
+
+    KQ_SetEditTabsEnd(true);
+    struct Case {
+        std::string keys;
+        const char* text;
+        std::uint16_t end;
+    };
+    const Case cases[] = {
+        {"ab\t", "ab", 9}, {"ab" + shiftTab, "ab", 0x0F00}, {"ab\x1b", "old", 27}, {"\r", "old", 13}, {"\t", "old", 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        PcHeadlessFeedKeys(c.keys);
+        KQ_EditField(8, kLetters, Load("old"));
+        EXPECT_STREQ(buffer_.data(), c.text);
+        EXPECT_EQ(KQ_EditEndKey(), c.end);
+        EXPECT_EQ(PcHeadlessKeysLeft(), 0u);
+    }
+    KQ_SetEditTabsEnd(false);
+}
