@@ -305,16 +305,17 @@ function startProgram({script, args = [], settings = {}, compiled = null, before
   window.removeEventListener = function (type, listener, options) {
     return removeListener.call(this, type, programListeners.get(listener) || listener, options);
   };
-  // Tab moves down the questions and, past the last or before the first,
-  // out of the monitor, as between a page's controls.
+  // Tab is the program's (the form moves down its questions with it), but
+  // past the last question or before the first it leaves the monitor, as
+  // between a page's controls; an answer open there is kept, as Enter keeps it.
   addListener.call(window, 'keydown', event => {
     if (!onMonitor(event)) return;
-    if (event.key !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey || editing()) return;
-    event.stopImmediatePropagation();
+    if (event.key !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey) return;
     const last = screen.fields.length - 1;
-    if (screen.current < 0 || (event.shiftKey ? screen.current === 0 : screen.current === last)) return;
-    event.preventDefault();
-    press(event.shiftKey ? 'Up' : 'Down');
+    const leaving = screen.current < 0 || (event.shiftKey ? screen.current === 0 : screen.current === last);
+    if (!leaving) return;
+    event.stopImmediatePropagation();
+    if (screen.current >= 0 && editing()) press('Enter');
   }, true);
 
   // The keys a phone lacks, on touch screens; a press keeps the phone's

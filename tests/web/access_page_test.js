@@ -21,8 +21,9 @@ const LABELS = ['Your Alias:', 'Your Real Name:', 'How Old You Are:', 'Your Soun
                 'Your Voice Number:', 'Country:', 'Where Did You Get This Zovur:', 'Write Something Stupid:',
                 'Write Something Smart:'];
 
+// Each test from a form never filled in (a browser context of its own).
 async function openForm(browser, origin, {phone = false} = {}) {
-  const opened = await harness.openPage(browser, origin);
+  const opened = await harness.openPage(browser, origin, {ownStorage: true});
   const messages = [];
   opened.page.on('console', message => messages.push(message.text()));
   opened.page.on('pageerror', error => messages.push(error.message));
@@ -187,6 +188,15 @@ test('the keyboard alone: Tab moves down the questions and out, a control keeps 
     await harness.waitInPage(page, () => !document.getElementById('monitor-box').contains(document.activeElement),
                              'Tab leaves the monitor');
     assert.equal(await current(page), 15);
+    // From an answer open there too, the answer kept.
+    await page.focus('#screen-fields button[tabindex="0"]');
+    await harness.typeSteps(page, ['Enter', {text: 'Bongo'}]);
+    await harness.waitInPage(page, () => window.cfMonitor.screen.fields[15].answer === 'Bongo', 'the answer typed');
+    await harness.pressKey(page, {key: 'Tab', code: 'Tab'});
+    await harness.waitInPage(page, () => !document.getElementById('monitor-box').contains(document.activeElement) &&
+                             Module._CfWebTextEntry() === 0, 'Tab leaves the monitor from an open answer');
+    assert.equal(await current(page), 15);
+    assert.equal((await answers(page))[15], 'Bongo');
     // Shift-Tab from the first question goes before the monitor.
     await page.focus('#screen-fields button[tabindex="0"]');
     await harness.typeSteps(page, ['ArrowDown']);
