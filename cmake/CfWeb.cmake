@@ -39,11 +39,13 @@ set(CF_WEB_NEVER_WAITS
   "std::__2::__deque_iterator<*>::*" "std::__2::__deque_iterator<*> std::__2::move*"
   "std::__2::__throw*" "std::logic_error::*"
   "std::__2::unique_ptr<*>::reset*" "std::__2::unique_ptr<*>::operator=*" "std::__2::shared_ptr<*>::*"
+  "std::__2::default_delete<*>::operator()*"
   "std::__2::function<*>::function*" "std::__2::__function::__value_func<*>::__value_func*"
   "std::__2::__function::__func<*>::__clone*" "std::__2::__function::__func<*>::destroy*"
   "*::~*" "__cxxabiv1::*" __cxa_can_catch __cxa_is_pointer_type __cxa_pure_virtual
   printf_core vfiprintf fiprintf iprintf out pad pop_arg __fwritex fflush __stdio_exit
-  close_file getenv)
+  close_file getenv __vfprintf_internal snprintf vsnprintf sn_write puts fputs fwrite __stdio_write
+  __stdout_write)
 list(JOIN CF_WEB_NEVER_WAITS "\n" never_waits)
 set(CF_WEB_NEVER_WAITS_FILE ${PROJECT_BINARY_DIR}/never-waits.txt)
 file(CONFIGURE OUTPUT ${CF_WEB_NEVER_WAITS_FILE} CONTENT "${never_waits}\n" @ONLY)

@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <ctime>
+
+#include "platform/web/c_time.h"
 
 extern "C" int memfd_create(const char*, unsigned) {
     errno = ENOSYS;
@@ -17,3 +21,8 @@ extern "C" int memfd_create(const char*, unsigned) {
 
 extern "C" int fsync(int fd) { return ::fcntl(fd, F_GETFD) == -1 ? -1 : 0; }
 extern "C" int fdatasync(int fd) { return fsync(fd); }
+
+// The "C" locale is the only one the page's programs have.
+extern "C" std::size_t strftime(char* out, std::size_t capacity, const char* format, const std::tm* time) {
+    return format && time && out ? CFormatTime(out, capacity, format, *time) : 0;
+}
