@@ -12,7 +12,6 @@
 #include "platform/process_end.h"
 #include "platform/teletype.h"
 #include "platform/unique_fd.h"
-#include "platform/vga.h"
 
 namespace pc_detail {
 namespace {
@@ -21,7 +20,7 @@ namespace {
 class NoTextDisplay final : public TextDisplay {
 public:
     void Acquire() override {}
-    void Present(const ConsoleView&) override {}
+    void Present(const TextFrame&) override {}
     void Release() override {}
     void ClearReleasedConsole() override {}
 };
@@ -37,13 +36,6 @@ std::unique_ptr<Backend>& Slot() {
     return backend;
 }
 
-// The one end of the program's teardown: whatever way it ends normally
-// (PcExit, exit, a return from main), the composition gives back what it
-// holds. The ending signals have their own, in the signal unit.
-void EndAtExit() {
-    if (Slot()) EndProgram();
-}
-
 // Whether the user's locale (not the program's, which may be "C") writes UTF-8.
 bool LocaleIsUtf8() {
     const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
@@ -51,6 +43,12 @@ bool LocaleIsUtf8() {
     const bool utf8 = std::string_view(::nl_langinfo_l(CODESET, user)) == "UTF-8";
     ::freelocale(user);
     return utf8;
+}
+
+// The keyboard sends the redraws typed to the backend's text display.
+Keyboard::Options WithRedraw(Keyboard::Options options, Backend* backend) {
+    if (!options.whenRedraw) options.whenRedraw = [backend] { backend->Repaint(); };
+    return options;
 }
 
 template <typename T, typename Make>
@@ -65,7 +63,7 @@ Backend::Backend(Parts parts)
       pictures_(std::move(parts.pictures)),
       clock_(OrElse(std::move(parts.clock), MakeRealClock)),
       end_(OrElse(std::move(parts.end), MakeRealProcessEnd)),
-      keyboard_(std::move(parts.keys), std::move(parts.keyboard)),
+      keyboard_(std::move(parts.keys), WithRedraw(std::move(parts.keyboard), this)),
       speaker_(OrElse(std::move(parts.speaker), [] { return std::make_unique<SilentSpeaker>(); })),
       equipmentWord_(parts.equipmentWord),
       headless_(std::move(parts.headless)),
@@ -74,11 +72,13 @@ Backend::Backend(Parts parts)
       continuesSeen_(ContinuesAfterStop()) {}
 
 Backend::~Backend() {
+    SetProcessEnd(nullptr);
     // A backend replaced while the picture shows takes it away with it.
     if (picture_ == PictureHold::kBeside || picture_ == PictureHold::kOver) Shown().Pause();
 }
 
 void Backend::TakeKeys() {
+    TakeAgainIfOwed();
     // Given back by the program, its screen comes back as it looks for keys
     // again; never shown, only the keys are taken, and what was printed
     // before (a question) stays in view.
@@ -109,8 +109,10 @@ void Backend::TakeScreen() {
     }
 }
 
-void Backend::Present(const ConsoleView& view) {
+void Backend::Present() {
     if (text_ != TextHold::kScreen) return;
+    const TextFrame view = PublishedText();
+    TakeAgainIfOwed();
     if (const auto continues = ContinuesAfterStop(); continues != continuesSeen_) {
         // Back from a stop (fg): what the terminal shows is unknown, also
         // for a program that reads no key, whose key sources see no wake.
@@ -118,6 +120,30 @@ void Backend::Present(const ConsoleView& view) {
         if (picture_ != PictureHold::kOver) textDisplay_->Redraw();
     }
     if (picture_ != PictureHold::kOver) textDisplay_->Present(view);
+}
+
+void Backend::Sync(bool drawnSinceRelease) {
+    if (text_ != TextHold::kScreen && text_ != TextHold::kEnded && drawnSinceRelease) TakeScreen();
+    Present();
+}
+
+bool Backend::GiveBack(bool retakenWhenDrawn) {
+    if (text_ != TextHold::kScreen && text_ != TextHold::kKeys) return false;
+    Present();
+    Release(retakenWhenDrawn);
+    return true;
+}
+
+bool Backend::ClearConsoleIfGivenBack() {
+    if (text_ != TextHold::kReleased) return false;
+    textDisplay_->ClearReleasedConsole();
+    return true;
+}
+
+void Backend::Repaint() {
+    // Covered, the screen is the picture's, which follows the terminal's
+    // size itself; the text is drawn anew when uncovered.
+    if (text_ == TextHold::kScreen && picture_ != PictureHold::kOver) textDisplay_->Repaint();
 }
 
 void Backend::Release(bool retakenWhenDrawn) {
@@ -129,10 +155,6 @@ void Backend::Release(bool retakenWhenDrawn) {
     }
     textDisplay_->Release();
     text_ = retakenWhenDrawn ? TextHold::kReleased : TextHold::kFree;
-}
-
-void Backend::ClearReleasedConsole() {
-    if (text_ != TextHold::kScreen) textDisplay_->ClearReleasedConsole();
 }
 
 bool Backend::ShowPicture(std::string& whyNot) {
@@ -177,8 +199,9 @@ void Backend::HidePicture() {
     shownOn_.reset();
 }
 
-void Backend::EndProgram(const ConsoleView& left) {
+void Backend::EndProgram() {
     if (text_ == TextHold::kEnded) return;
+    const TextFrame left = PublishedText();
     // The text screen stays in view where it showed; a picture over it
     // cannot stay, and the text under it was not what the user saw.
     const bool textShown = text_ == TextHold::kScreen && picture_ != PictureHold::kOver;
@@ -189,21 +212,17 @@ void Backend::EndProgram(const ConsoleView& left) {
     textDisplay_->End(textShown ? &left : nullptr);
     text_ = TextHold::kEnded;
     if (textShown && leavesScreenOnStandardOutput_ && ::isatty(STDOUT_FILENO) == 1) {
-        const auto lines = ScreenAsLines(left.text, left.codePage, LocaleIsUtf8());
+        const auto lines = ScreenAsLines(left.cells, left.codePage, LocaleIsUtf8());
         std::fflush(stdout);
         WriteAll(STDOUT_FILENO, lines.data(), lines.size());
     }
 }
 
-void InstallBackend(std::unique_ptr<Backend> backend) {
+void SetActiveBackend(std::unique_ptr<Backend> backend) {
     auto& slot = Slot();
     if (slot) slot->Release(false);
     slot = std::move(backend);
-    ResetPc(slot ? slot->EquipmentWord() : EQUIPMENT_COLOUR_80X25);
-    ResetVga();
-    // After the PC's state is made, so that it is still there when this runs.
-    static const bool hooked = [] { return std::atexit(EndAtExit) == 0; }();
-    (void)hooked;
+    SetProcessEnd(slot ? &slot->End() : nullptr);
 }
 
 bool HasBackend() { return Slot() != nullptr; }
@@ -213,17 +232,12 @@ Backend& ActiveBackend() {
     if (!slot) {
         // A program chooses its backend (PcStart, pc_start.h) before it uses
         // the PC; none is made up behind its back.
-        std::fputs("The PC platform has no backend: the program must call PcStart() first\n", stderr);
-        std::exit(70);
+        FatalStop(70, "The PC platform has no backend: the program must call PcStart() first");
     }
     return *slot;
 }
 
 std::uint64_t ClockNowNs() { return ActiveBackend().Time().NowNs(); }
 void ClockSleepUntilNs(std::uint64_t ns) { ActiveBackend().Time().SleepUntilNs(ns); }
-void PortReadTakesTime() {
-    AtPortRead();
-    ActiveBackend().Time().PortReadTakesTime();
-}
 
 }  // namespace pc_detail

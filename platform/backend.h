@@ -72,20 +72,39 @@ public:
     Backend& operator=(const Backend&) = delete;
     ~Backend();
 
-    // The hand-over, called by the platform's services.
+    // The hand-over, called by the platform's services, which only say what
+    // the program did; what is taken or given back follows from the holds.
     void TakeKeys();
     void TakeScreen();
-    void Present(const ConsoleView& view);
+    // The text display brought up to date with the newest text screen
+    // published (frames.h), where the screen shows.
+    void Present();
+    // The program may notice the screen (a key poll, a cursor call, a
+    // delay): the screen taken again where the program drew on it since it
+    // gave it back (drawnSinceRelease), and brought up to date.
+    void Sync(bool drawnSinceRelease);
+    // Given back by the program (PcReleaseDisplay, before a message) after
+    // a last presentation; false where it held nothing to give back.
+    bool GiveBack(bool retakenWhenDrawn);
+    // The console cleared: where the program gave the screen back, the
+    // user's own is cleared (true); else the text screen shows the clear.
+    bool ClearConsoleIfGivenBack();
+    // Whether the text screen shows now, and standard output goes onto it;
+    // whether a picture covers it.
+    bool ScreenShown() const { return text_ == TextHold::kScreen; }
+    bool StandardOutputOnScreen() const { return ScreenShown() && takesStandardOutput_; }
+    bool PictureCoversText() const { return picture_ == PictureHold::kOver; }
+    // A redraw typed (Ctrl-L, a resize): the text screen drawn whole, where it shows.
+    void Repaint();
     // Given back by the program (PcReleaseDisplay) or before a message
     // (retaken=false: only a new take brings it back).
     void Release(bool retakenWhenDrawn);
-    void ClearReleasedConsole();
     // Mode 19 set; false, with the reason, where no picture display can show it.
     bool ShowPicture(std::string& whyNot);
     void HidePicture();
     // The end of the program: the picture goes, and the text screen, where
-    // it still shows, stays in view as left.
-    void EndProgram(const ConsoleView& left);
+    // it still shows, stays in view as last published.
+    void EndProgram();
 
     TextHold Text() const { return text_; }
     PictureHold Picture() const { return picture_; }
@@ -123,38 +142,16 @@ private:
     std::uint32_t continuesSeen_ = 0;
 };
 
-// Replaces the active backend; the emulated PC is reset with it (ResetPc,
-// ResetVga), its equipment word taken from the backend.
-void InstallBackend(std::unique_ptr<Backend> backend);
+// The installed backend's slot: set by the PC services' InstallBackend
+// (pc_services.h), which resets the PC with it. The one before is given back.
+void SetActiveBackend(std::unique_ptr<Backend> backend);
 // The backend installed; a program that installed none is told so and ends.
 Backend& ActiveBackend();
 // Whether one is installed.
 bool HasBackend();
 
-// The emulated PC as at power-on (pc.cpp).
-void ResetPc(std::uint16_t equipmentWord);
-ConsoleView CurrentView();
-// The end of the program (PcExit, exit): standard output moved onto the text
-// screen and given back, then the backend's EndProgram.
-void EndProgram();
-// A port read: the text screen brought up to date, at most once a frame.
-void AtPortRead();
-
-// The backend's clock and picture, for the VGA.
+// The backend's clock, for the VGA.
 std::uint64_t ClockNowNs();
 void ClockSleepUntilNs(std::uint64_t ns);
-void PortReadTakesTime();
-void ShowPicture();
-void HidePicture();
-
-// Headless access to state kept by the platform.
-void SetEquipmentWord(std::uint16_t word);
-void SetFarFreeBytes(std::uint32_t bytes);
-PcCursorPos ConsoleCursor();
-// Whether a field is being edited (PcSetTextEntry).
-bool TextEntryActive();
-// A key source met a typed character that has no key byte (PcTakeUntypableKey).
-void NoteUntypableKey();
-bool DisplayTaken();
 
 }  // namespace pc_detail

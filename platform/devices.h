@@ -3,40 +3,17 @@
 // has a headless twin (headless_devices.h).
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/frames.h"
 #include "platform/pc.h"
 
 namespace pc_detail {
-
-// What the text display shows: text memory, the hardware cursor, the code
-// page, and whether the adapter is a monochrome one.
-struct ConsoleView {
-    std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> text;
-    std::uint8_t cursorColumn;
-    std::uint8_t cursorRow;
-    std::uint16_t cursorShape;
-    PcCodePageId codePage;
-    bool monochrome;
-};
-
-// The same, as a frame handed to the displays.
-inline TextFrame TextFrameOf(const ConsoleView& view) {
-    TextFrame frame;
-    std::copy(view.text.begin(), view.text.end(), frame.cells.begin());
-    frame.cursorColumn = view.cursorColumn;
-    frame.cursorRow = view.cursorRow;
-    frame.cursorShape = view.cursorShape;
-    frame.codePage = view.codePage;
-    frame.monochrome = view.monochrome;
-    return frame;
-}
 
 class TextDisplay {
 public:
@@ -48,13 +25,18 @@ public:
     // as it is, so that a question printed before the first key stays in
     // view. Acquire takes the rest.
     virtual void AcquireKeys() {}
-    // Bring what the display shows up to date (only while acquired).
-    virtual void Present(const ConsoleView& view) = 0;
+    // Bring what the display shows up to date with the text screen (only
+    // while acquired).
+    virtual void Present(const TextFrame& text) = 0;
     // What the display shows is unknown: the next Present draws it all.
     virtual void Redraw() {
         Release();
         Acquire();
     }
+    // The user asked for the screen anew (Ctrl-L, a resize of the
+    // terminal): drawn whole where it stands. Nothing where the display
+    // draws every frame itself.
+    virtual void Repaint() {}
     // Another device draws on this display's screen (a picture in the
     // terminal): nothing may be drawn until it is uncovered.
     virtual void Cover(bool /*covered*/) {}
@@ -63,7 +45,7 @@ public:
     // The program ends: the display is given back for good. Where its
     // screen still showed (left), what the program left there stays in view,
     // as the PC's screen stayed after a program.
-    virtual void End(const ConsoleView* /*left*/) { Release(); }
+    virtual void End(const TextFrame* /*left*/) { Release(); }
     // The console is cleared while the display is given back: the user's
     // own screen is cleared, as DOS cleared the console.
     virtual void ClearReleasedConsole() = 0;
@@ -90,29 +72,58 @@ public:
     virtual bool CoversText() const { return false; }
 };
 
+// What a key source needs to know of the program to turn what was typed
+// into keys: passed in, so that no source asks the platform for it.
+struct KeyContext {
+    PcCodePageId codePage = PcCodePageId::k850;  // text becomes bytes of this code page
+    bool textEntry = false;                      // a field is being edited (PcSetTextEntry)
+};
+
+// Something typed, as a key source gives it to the keyboard.
+struct KeyEvent {
+    enum class Kind : std::uint8_t {
+        kBytes,      // key bytes, as PcReadKey gives them
+        kUntypable,  // a character the code page has no byte for (PcTakeUntypableKey)
+        kPaste,      // pasted text, as key bytes: typed into a field being edited, dropped elsewhere
+        kRedraw,     // the user asked for the screen anew (Ctrl-L, a resize): drawn whole
+    };
+    Kind kind = Kind::kBytes;
+    std::string bytes;  // kBytes, kPaste
+
+    static KeyEvent Bytes(std::string bytes) { return {Kind::kBytes, std::move(bytes)}; }
+    static KeyEvent Untypable() { return {Kind::kUntypable, {}}; }
+    static KeyEvent Paste(std::string bytes) { return {Kind::kPaste, std::move(bytes)}; }
+    static KeyEvent Redraw() { return {Kind::kRedraw, {}}; }
+    bool operator==(const KeyEvent&) const = default;
+};
+
 // Keys typed somewhere (a terminal, a window, a script). The keyboard
-// merges every source's keys into the one buffer PcReadKey reads.
+// merges every source's events, in the order taken, into the one buffer
+// PcReadKey reads; the order of a paste after keys, the untypable
+// characters and the redraws are the keyboard's, not the source's.
 class KeySource {
 public:
     virtual ~KeySource() = default;
     // Readable (for poll) when keys may be waiting; -1 when there is nothing
     // to wait on, for a source that has its keys at hand or none at all.
     virtual int KeyReadyFd() const = 0;
-    // Moves the keys waiting now, as PC key bytes, to the end of into.
-    // Never waits.
-    virtual void TakeKeys(std::deque<std::uint8_t>& into) = 0;
+    // Moves the events waiting now to the end of into. Never waits.
+    virtual void TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into) = 0;
     // No key will ever come from here again (a script run dry, input ended).
     virtual bool Ended() const { return false; }
 };
 
-// Any object that offers KeyReadyFd() and TakeKeys(into) (a window, which
-// is a picture display too) as a key source, shared with its other roles.
+// Any object that offers KeyReadyFd() and TakeEvents(context, into) (a
+// window, which is a picture display too) as a key source, shared with its
+// other roles.
 template <typename Keys>
 class SharedKeySource final : public KeySource {
 public:
     explicit SharedKeySource(std::shared_ptr<Keys> keys) : keys_(std::move(keys)) {}
     int KeyReadyFd() const override { return keys_->KeyReadyFd(); }
-    void TakeKeys(std::deque<std::uint8_t>& into) override { keys_->TakeKeys(into); }
+    void TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into) override {
+        keys_->TakeEvents(context, into);
+    }
 
 private:
     std::shared_ptr<Keys> keys_;

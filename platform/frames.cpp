@@ -14,6 +14,7 @@ struct Mailbox {
     std::condition_variable published;
     MonitorFrame frame;
     std::atomic<std::uint64_t> serial{0};
+    std::uint64_t wakes = 0;  // under the lock
 };
 
 Mailbox& Box() {
@@ -53,6 +54,18 @@ void PublishPicture(const PictureFrame& picture) {
     });
 }
 
+void KeepText(const TextFrame& text) {
+    auto& box = Box();
+    std::lock_guard lock(box.mutex);
+    box.frame.text = text;
+}
+
+TextFrame PublishedText() {
+    auto& box = Box();
+    std::lock_guard lock(box.mutex);
+    return box.frame.text;
+}
+
 std::uint64_t PublishedSerial() { return Box().serial.load(std::memory_order_acquire); }
 
 bool TakePublishedFrame(std::uint64_t seen, MonitorFrame& into) {
@@ -67,6 +80,28 @@ bool WaitForPublishedFrame(std::uint64_t seen, std::chrono::steady_clock::time_p
     auto& box = Box();
     std::unique_lock lock(box.mutex);
     return box.published.wait_until(lock, until, [&] { return box.frame.serial > seen; });
+}
+
+bool WaitForPublishedFrame(std::uint64_t seen, std::chrono::steady_clock::time_point until, std::uint64_t wakesSeen) {
+    auto& box = Box();
+    std::unique_lock lock(box.mutex);
+    box.published.wait_until(lock, until, [&] { return box.frame.serial > seen || box.wakes != wakesSeen; });
+    return box.frame.serial > seen;
+}
+
+void WakeDisplays() {
+    auto& box = Box();
+    {
+        std::lock_guard lock(box.mutex);
+        box.wakes += 1;
+    }
+    box.published.notify_all();
+}
+
+std::uint64_t DisplayWakes() {
+    auto& box = Box();
+    std::lock_guard lock(box.mutex);
+    return box.wakes;
 }
 
 void ResetPublishedFrames() {

@@ -55,14 +55,30 @@ struct MonitorFrame {
 void PublishText(const TextFrame& text);
 void PublishPicture(const PictureFrame& picture);
 
+// Program thread, in mode 19: the text screen kept beside the picture, for
+// the text display of a backend that shows the picture elsewhere (a
+// window); no display of the picture is woken.
+void KeepText(const TextFrame& text);
+// The newest text screen handed over (in mode 19, the one kept beside the
+// picture): what the text display presents.
+TextFrame PublishedText();
+
 // Display threads: the newest serial, cheaply.
 std::uint64_t PublishedSerial();
 // Copies the newest frame into `into` when its serial is past `seen`; false
 // (and `into` untouched) when there is nothing newer.
 bool TakePublishedFrame(std::uint64_t seen, MonitorFrame& into);
 // Waits until a frame past `seen` is published or `until` passes; true when
-// one is there.
+// one is there. A display thread that has shown the newest frame waits here,
+// and does nothing for a frame it has shown.
 bool WaitForPublishedFrame(std::uint64_t seen, std::chrono::steady_clock::time_point until);
+// The same, also ended by a WakeDisplays after the count `wakesSeen`
+// (read with DisplayWakes before the waiter last looked at what it waits for).
+bool WaitForPublishedFrame(std::uint64_t seen, std::chrono::steady_clock::time_point until, std::uint64_t wakesSeen);
+// Wakes every display thread waiting above with no new frame: one is to
+// stop, or to draw anew.
+void WakeDisplays();
+std::uint64_t DisplayWakes();
 
 // Back to nothing published (a new backend, a test's fresh PC).
 void ResetPublishedFrames();

@@ -2,6 +2,7 @@
 // is left pointing at a backend that another has replaced.
 #include "platform/headless_devices.h"
 #include "platform/pc_headless.h"
+#include "platform/pc_services.h"
 
 namespace {
 
@@ -30,12 +31,12 @@ std::size_t PcHeadlessKeysLeft() {
 
 std::span<const std::uint8_t> PcHeadlessTextMemory() {
     Twin();
-    return pc_detail::CurrentView().text;
+    return pc_detail::TextMemory();
 }
 
 PcCursorPos PcHeadlessCursorPos() {
     Twin();
-    const auto view = pc_detail::CurrentView();
+    const auto view = pc_detail::CurrentText();
     return {view.cursorColumn, view.cursorRow};
 }
 

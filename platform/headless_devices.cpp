@@ -39,15 +39,20 @@ HeadlessParts MakeParts() {
 
 }  // namespace
 
-void ScriptedKeys::TakeKeys(std::deque<std::uint8_t>& into) {
+void ScriptedKeys::TakeEvents(const KeyContext&, std::vector<KeyEvent>& into) {
     std::size_t taken = 0;
+    const auto bytesTo = [&](std::size_t end) {
+        if (end > taken) {
+            into.push_back(KeyEvent::Bytes(std::string(script_.begin() + static_cast<std::ptrdiff_t>(taken),
+                                                       script_.begin() + static_cast<std::ptrdiff_t>(end))));
+        }
+        taken = end;
+    };
     for (const auto before : untypable_) {
-        into.insert(into.end(), script_.begin() + static_cast<std::ptrdiff_t>(taken),
-                    script_.begin() + static_cast<std::ptrdiff_t>(before));
-        taken = before;
-        NoteUntypableKey();
+        bytesTo(before);
+        into.push_back(KeyEvent::Untypable());
     }
-    into.insert(into.end(), script_.begin() + static_cast<std::ptrdiff_t>(taken), script_.end());
+    bytesTo(script_.size());
     script_.clear();
     untypable_.clear();
 }
@@ -56,7 +61,7 @@ void ScriptedKeys::Feed(std::string_view bytes) {
     for (char c : bytes) script_.push_back(static_cast<std::uint8_t>(c));
 }
 
-void DescriptorKeys::TakeKeys(std::deque<std::uint8_t>& into) {
+void DescriptorKeys::TakeEvents(const KeyContext&, std::vector<KeyEvent>& into) {
     if (ended_) return;
     // Only what is there: a read of a descriptor with nothing would wait.
     pollfd ready{fd_, POLLIN, 0};
@@ -64,7 +69,7 @@ void DescriptorKeys::TakeKeys(std::deque<std::uint8_t>& into) {
     std::array<std::uint8_t, 256> chunk{};
     const auto got = ::read(fd_, chunk.data(), chunk.size());
     if (got > 0) {
-        into.insert(into.end(), chunk.begin(), chunk.begin() + got);
+        into.push_back(KeyEvent::Bytes(std::string(chunk.begin(), chunk.begin() + got)));
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         ended_ = true;
     }

@@ -24,7 +24,7 @@ namespace pc_detail {
 class ScriptedKeys final : public KeySource {
 public:
     int KeyReadyFd() const override { return -1; }
-    void TakeKeys(std::deque<std::uint8_t>& into) override;
+    void TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into) override;
     bool Ended() const override { return script_.empty() && untypable_.empty(); }
     void Feed(std::string_view bytes);
     // A character typed that has no key byte, after the bytes fed so far.
@@ -42,7 +42,7 @@ class DescriptorKeys final : public KeySource {
 public:
     explicit DescriptorKeys(int fd) : fd_(fd) {}
     int KeyReadyFd() const override { return ended_ ? -1 : fd_; }
-    void TakeKeys(std::deque<std::uint8_t>& into) override;
+    void TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into) override;
     bool Ended() const override { return ended_; }
 
 private:

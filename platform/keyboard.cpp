@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "platform/process_end.h"
 
 namespace pc_detail {
 namespace {
@@ -29,6 +32,7 @@ Keyboard::Keyboard(std::vector<std::unique_ptr<KeySource>> sources, Options opti
       idleWaitMs_(options_.idleWaitMs) {}
 
 bool Keyboard::Poll() {
+    Apply();
     if (buffer_.empty()) TakeFromUnwaitable();
     if (buffer_.empty()) {
         if (options_.pollEndsToo && AllEnded()) WhenEnded();
@@ -51,8 +55,11 @@ bool Keyboard::Poll() {
 }
 
 std::uint8_t Keyboard::Wait() {
+    Apply();
     if (buffer_.empty()) TakeFromUnwaitable();
     while (buffer_.empty()) {
+        Apply();
+        if (!buffer_.empty()) break;
         if (AllEnded()) WhenEnded();
         Gather(kWakeMs, true);
     }
@@ -72,6 +79,7 @@ void Keyboard::NoteUntypable() {
 bool Keyboard::UntypableNext() { return !untypable_.empty() && untypable_.front() == read_; }
 
 bool Keyboard::TakeUntypable() {
+    Apply();
     if (buffer_.empty() && !UntypableNext()) TakeFromUnwaitable();
     if (!UntypableNext()) return false;
     untypable_.pop_front();
@@ -79,8 +87,11 @@ bool Keyboard::TakeUntypable() {
 }
 
 std::optional<std::uint8_t> Keyboard::WaitForKeyOrUntypable() {
+    Apply();
     if (buffer_.empty()) TakeFromUnwaitable();
     while (buffer_.empty() && !UntypableNext()) {
+        Apply();
+        if (!buffer_.empty() || UntypableNext()) break;
         if (AllEnded()) WhenEnded();
         Gather(kWakeMs, true);
     }
@@ -117,23 +128,51 @@ void Keyboard::Gather(int timeoutMs, bool askAllAfterTimeout) {
     // In the sources' order: within one wake there is no telling which came first.
     for (std::size_t i = 0; i < ready.size(); ++i) {
         if (ready[i].revents == 0) continue;
-        const auto before = buffer_.size();
-        sources_[which[i]]->TakeKeys(buffer_);
+        const bool took = TakeFrom(*sources_[which[i]]);
         // A descriptor hung up and drained stays readable for ever: waiting
         // on it again would spin.
-        if ((ready[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && buffer_.size() == before) hungUp_[which[i]] = true;
+        if ((ready[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !took) hungUp_[which[i]] = true;
     }
     TakeFromUnwaitable();
 }
 
 void Keyboard::TakeFromUnwaitable() {
     for (const auto& source : sources_) {
-        if (source->KeyReadyFd() < 0) source->TakeKeys(buffer_);
+        if (source->KeyReadyFd() < 0) TakeFrom(*source);
     }
 }
 
 void Keyboard::TakeFromAll() {
-    for (const auto& source : sources_) source->TakeKeys(buffer_);
+    for (const auto& source : sources_) TakeFrom(*source);
+}
+
+bool Keyboard::TakeFrom(KeySource& source) {
+    std::vector<KeyEvent> events;
+    source.TakeEvents(Context(), events);
+    for (auto& event : events) pending_.push_back(std::move(event));
+    Apply();
+    return !events.empty();
+}
+
+void Keyboard::Apply() {
+    while (!pending_.empty()) {
+        auto& event = pending_.front();
+        switch (event.kind) {
+            case KeyEvent::Kind::kBytes: buffer_.insert(buffer_.end(), event.bytes.begin(), event.bytes.end()); break;
+            // Told in its place: after the key bytes before it.
+            case KeyEvent::Kind::kUntypable: NoteUntypable(); break;
+            case KeyEvent::Kind::kRedraw:
+                if (options_.whenRedraw) options_.whenRedraw();
+                break;
+            case KeyEvent::Kind::kPaste:
+                if (!buffer_.empty()) return;
+                // A paste is typed into the field being edited; elsewhere it
+                // could only be taken for commands.
+                if (Context().textEntry) buffer_.insert(buffer_.end(), event.bytes.begin(), event.bytes.end());
+                break;
+        }
+        pending_.pop_front();
+    }
 }
 
 bool Keyboard::AllEnded() const {
@@ -146,8 +185,7 @@ bool Keyboard::AllEnded() const {
 void Keyboard::WhenEnded() {
     if (options_.whenEnded) options_.whenEnded();
     // Nothing can come and nobody said what to do: waiting would be forever.
-    std::fprintf(stderr, "%s: No key can come any more: the keyboard has no source left\n", program_invocation_short_name);
-    std::exit(1);
+    FatalStop(1, std::string(program_invocation_short_name) + ": No key can come any more: the keyboard has no source left");
 }
 
 }  // namespace pc_detail

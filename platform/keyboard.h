@@ -34,6 +34,11 @@ public:
         // Where the sources have no descriptor to wait on (a browser page),
         // how to wait up to that long for a key: set, it stands for poll().
         std::function<void(int timeoutMs)> waitWithoutDescriptors;
+        // What the sources are told of the program (its code page, whether
+        // a field is edited); none: KeyContext's defaults.
+        std::function<KeyContext()> context;
+        // A redraw typed (Ctrl-L, a resize): the screen drawn whole.
+        std::function<void()> whenRedraw;
     };
 
     Keyboard() = default;
@@ -47,9 +52,11 @@ public:
     // No key can come any more: every source has ended and every byte
     // taken from them has been read (and every untypable character noted).
     // Never ends the program.
-    bool Ended() const { return buffer_.empty() && untypable_.empty() && AllEnded(); }
+    bool Ended() const { return buffer_.empty() && pending_.empty() && untypable_.empty() && AllEnded(); }
     // Key bytes taken from the sources and not read yet.
     std::size_t Buffered() const { return buffer_.size(); }
+    // What the sources are told of the program from now on.
+    void SetContext(std::function<KeyContext()> context) { options_.context = std::move(context); }
 
     // A character was typed that has no key byte (one the code page lacks),
     // after the key bytes buffered now. Sources hand their keys straight
@@ -71,6 +78,13 @@ private:
     // when asked to) have.
     void Gather(int timeoutMs, bool askAllAfterTimeout);
     void TakeFromAll();
+    // Takes a source's events; whether it had any.
+    bool TakeFrom(KeySource& source);
+    // The events taken, in order, into the buffer: a paste waits until the
+    // keys before it are read, since whether it types depends on what they
+    // did (an Enter opens an answer).
+    void Apply();
+    KeyContext Context() const { return options_.context ? options_.context() : KeyContext{}; }
     // The sources without a descriptor: their keys are taken at every look.
     void TakeFromUnwaitable();
     bool AllEnded() const;
@@ -81,6 +95,7 @@ private:
     std::vector<bool> hungUp_;
     Options options_;
     std::deque<std::uint8_t> buffer_;
+    std::deque<KeyEvent> pending_;  // taken, not yet in the buffer (behind a paste)
     // Key bytes read so far, and where among them untypable characters came
     // (the count of bytes before each), oldest first.
     std::uint64_t read_ = 0;

@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
+#include "platform/process_end.h"
 #include "platform/teletype.h"
 #include "platform/unique_fd.h"
 #include "platform/vga.h"
@@ -57,6 +59,24 @@ PcState& State() {
     static PcState state;
     return state;
 }
+
+// A frame and a half, 21.4 ms.
+constexpr std::uint64_t kThrottleNs = 1'000'000'000'000 / PC_FRAMES_PER_KILOSECOND * 3 / 2;
+
+struct Publishing {
+    // When the monitor was last published, if it was.
+    std::optional<std::uint64_t> publishedAtNs;
+    // The picture last handed over (69 KB, so not on the stack): a still
+    // picture costs a comparison with it, and no lock.
+    PictureFrame outgoing;
+    bool outgoingPublished = false;
+};
+
+Publishing& Published() {
+    static Publishing publishing;
+    return publishing;
+}
+
 
 // Standard output while the platform holds a terminal's screen: as DOS
 // wrote it, onto the text screen, at the cursor. Written into a memory
@@ -131,7 +151,17 @@ private:
     std::string shownOverPicture_;
 };
 
-bool PictureCoversScreen() { return ActiveBackend().Picture() == Backend::PictureHold::kOver; }
+bool PictureCoversScreen() { return ActiveBackend().PictureCoversText(); }
+
+// The text screen handed over at once, for the text display: in mode 3
+// as the monitor shows it, in mode 19 kept beside the picture.
+void HandOverText() {
+    if (VgaMode() == PC_MODE_TEXT) {
+        PublishText(CurrentText());
+    } else {
+        KeepText(CurrentText());
+    }
+}
 
 StandardOutputOnScreen& Output() {
     static StandardOutputOnScreen output;
@@ -142,12 +172,11 @@ StandardOutputOnScreen& Output() {
 // backend took it (text memory, a picture over it, a key read after a
 // release).
 void FollowScreen(Backend& backend) {
-    if (backend.Text() == Backend::TextHold::kScreen && backend.TakesStandardOutput()) Output().Start();
+    if (backend.StandardOutputOnScreen()) Output().Start();
 }
 
 void TakeScreen() {
     auto& backend = ActiveBackend();
-    if (backend.Text() == Backend::TextHold::kScreen) return;
     backend.TakeScreen();
     FollowScreen(backend);
 }
@@ -158,12 +187,9 @@ void Sync() {
     auto& s = State();
     auto& backend = ActiveBackend();
     Output().MoveOnto(s, PictureCoversScreen());
-    if (backend.Text() != Backend::TextHold::kScreen && backend.Text() != Backend::TextHold::kEnded &&
-        s.text != s.textAtRelease) {
-        TakeScreen();
-    }
+    HandOverText();
+    backend.Sync(s.text != s.textAtRelease);
     FollowScreen(backend);
-    backend.Present(CurrentView());
 }
 
 // A program waiting for the retrace calls nothing else: at its port reads,
@@ -172,28 +198,52 @@ void ShowAtPortRead() {
     constexpr std::uint64_t kFrameNs = 14'268'184;
     static std::uint64_t lastNs = 0;
     auto& backend = ActiveBackend();
-    if (backend.Text() != Backend::TextHold::kScreen) return;
+    if (!backend.ScreenShown()) return;
     const std::uint64_t now = backend.Time().NowNs();
     if (now - lastNs < kFrameNs && now >= lastNs) return;
     lastNs = now;
     Output().MoveOnto(State(), PictureCoversScreen());
-    backend.Present(CurrentView());
+    HandOverText();
+    backend.Present();
 }
 
 void GiveDisplayBack(bool retakenWhenDrawn) {
     auto& s = State();
-    auto& backend = ActiveBackend();
-    if (backend.Text() != Backend::TextHold::kScreen && backend.Text() != Backend::TextHold::kKeys) return;
     Output().MoveOnto(s, PictureCoversScreen());
-    backend.Present(CurrentView());
+    HandOverText();
+    if (!ActiveBackend().GiveBack(retakenWhenDrawn)) return;
+    // What was printed is on the screen given back; what comes after goes
+    // to standard output as it was.
     Output().Stop();
-    backend.Release(retakenWhenDrawn);
     s.textAtRelease = s.text;
 }
 
 }  // namespace
 
-void AtPortRead() { ShowAtPortRead(); }
+// The backend's normal end in the teardown (process_end.h): whatever way
+// the program ends normally (PcExit, exit, a return from main, a fatal
+// stop), the composition gives back what it holds, pictures before text.
+// The ending signals have the devices' emergency parts.
+void EndAtExit() {
+    if (HasBackend()) EndProgram();
+}
+
+void InstallBackend(std::unique_ptr<Backend> backend) {
+    SetActiveBackend(std::move(backend));
+    const bool installed = HasBackend();
+    ResetPc(installed ? ActiveBackend().EquipmentWord() : EQUIPMENT_COLOUR_80X25);
+    ResetVga();
+    Published() = Publishing{};
+    // The keyboard's sources are told what they need of the program.
+    if (installed) ActiveBackend().Keys().SetContext([] { return KeyContext{PcCodePage(), TextEntryActive()}; });
+    // After the PC's state is made, so that it is still there when this runs.
+    AddNormalEnd(EndAtExit, EndOrder::kText);
+}
+
+void PortReadTakesTime() {
+    ShowAtPortRead();
+    ActiveBackend().Time().PortReadTakesTime();
+}
 
 void ResetPc(std::uint16_t equipmentWord) {
     // Made here, before the end of the program is hooked, so that it is
@@ -203,10 +253,48 @@ void ResetPc(std::uint16_t equipmentWord) {
     State().equipmentWord = equipmentWord;
 }
 
-ConsoleView CurrentView() {
+std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE> TextMemory() { return State().text; }
+
+void PublishMonitor(Publication when) {
+    if (!HasBackend()) return;  // nothing can show it yet
+    auto& published = Published();
+    const std::uint64_t now = ClockNowNs();
+    // A call that goes on at once hands over only where a frame and a half
+    // passed since the last hand-over: a program that waits for each retrace
+    // hands over whole pictures at its waits, never one half drawn after
+    // them, and one that never waits still shows its picture every few frames.
+    if (when == Publication::kAtMostOncePerFrame && published.publishedAtNs && now - *published.publishedAtNs < kThrottleNs) {
+        return;
+    }
+    published.publishedAtNs = now;
+    if (VgaMode() == PC_MODE_PICTURE) {
+        auto& outgoing = published.outgoing;
+        const auto picture = VgaPicture();
+        const auto dac = VgaDac();
+        if (published.outgoingPublished && outgoing.dac == dac &&
+            std::equal(outgoing.pixels.begin(), outgoing.pixels.end(), picture.begin())) {
+            return;
+        }
+        std::copy(picture.begin(), picture.end(), outgoing.pixels.begin());
+        outgoing.dac = dac;
+        published.outgoingPublished = true;
+        PublishPicture(outgoing);
+        return;
+    }
+    published.outgoingPublished = false;
+    PublishText(CurrentText());
+}
+
+TextFrame CurrentText() {
     const auto& s = State();
-    return ConsoleView{std::span<const std::uint8_t, PC_TEXT_MEMORY_SIZE>(s.text), s.cursorColumn, s.cursorRow,
-                       s.cursorShape, s.codePage, ((s.equipmentWord >> 4) & 3) == 3};
+    TextFrame text;
+    text.cells = s.text;
+    text.cursorColumn = s.cursorColumn;
+    text.cursorRow = s.cursorRow;
+    text.cursorShape = s.cursorShape;
+    text.codePage = s.codePage;
+    text.monochrome = ((s.equipmentWord >> 4) & 3) == 3;
+    return text;
 }
 
 void ShowPicture() {
@@ -237,7 +325,8 @@ void EndProgram() {
     // last words, an error) does, above the prompt.
     std::string shown = overPicture ? Output().TakeShownOverPicture() : std::string();
     Output().Stop();
-    backend.EndProgram(CurrentView());
+    HandOverText();
+    backend.EndProgram();
     if (shown.empty()) return;
     if (shown.back() != '\n') shown += '\n';
     std::fflush(stdout);
@@ -247,7 +336,7 @@ void EndProgram() {
 void SetEquipmentWord(std::uint16_t word) { State().equipmentWord = word; }
 void SetFarFreeBytes(std::uint32_t bytes) { State().farBudget = State().farInUse + bytes; }
 PcCursorPos ConsoleCursor() { return State().consoleCursor; }
-bool DisplayTaken() { return ActiveBackend().Text() == Backend::TextHold::kScreen; }
+bool DisplayTaken() { return ActiveBackend().ScreenShown(); }
 
 }  // namespace pc_detail
 
@@ -298,9 +387,8 @@ void PcClearScreen() {
     s.cursorRow = 0;
     s.consoleCursor = {1, 1};
     PublishMonitor(Publication::kAtMostOncePerFrame);
-    if (auto& backend = ActiveBackend(); backend.Text() == pc_detail::Backend::TextHold::kReleased) {
+    if (ActiveBackend().ClearConsoleIfGivenBack()) {
         s.textAtRelease = s.text;
-        backend.ClearReleasedConsole();
         return;
     }
     Sync();
@@ -355,7 +443,6 @@ void PcSetTextEntry(bool editing) { pc_detail::State().textEntry = editing; }
 
 namespace pc_detail {
 bool TextEntryActive() { return State().textEntry; }
-void NoteUntypableKey() { ActiveBackend().Keys().NoteUntypable(); }
 }  // namespace pc_detail
 
 void PcToneOn(std::uint16_t hertz) {
@@ -425,3 +512,53 @@ void PcSetCodePage(PcCodePageId codePage) {
 }
 
 PcCodePageId PcCodePage() { return State().codePage; }
+
+void PcBiosSetMode(std::uint8_t mode) {
+    pc_detail::LogVgaBiosCall(PcBiosVideoCall::Kind::kSetMode, mode);
+    if (mode == PC_MODE_PICTURE) {
+        pc_detail::SetVgaMode(mode);
+        // Before the picture display starts, so that it finds mode 19.
+        PublishMonitor(Publication::kBeforeWaiting);
+        pc_detail::ShowPicture();
+    } else if (mode == PC_MODE_TEXT) {
+        const bool fromPicture = pc_detail::VgaMode() == PC_MODE_PICTURE;
+        pc_detail::SetVgaMode(mode);
+        if (fromPicture) pc_detail::HidePicture();
+        PcClearScreen();
+    }
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+}
+
+void PcBiosSetExtendedMode(std::uint8_t mode) {
+    pc_detail::LogVgaBiosCall(PcBiosVideoCall::Kind::kSetExtendedMode, mode);
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+}
+
+void PcBiosSetDacBlock(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb) {
+    pc_detail::LogVgaBiosCall(PcBiosVideoCall::Kind::kSetDacBlock, first);
+    pc_detail::SetVgaDacEntries(first, count, rgb);
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+}
+
+std::uint8_t PcBiosVideoMode() {
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+    return pc_detail::VgaMode();
+}
+
+void PcOutPort(std::uint16_t port, std::uint8_t value) {
+    if (pc_detail::WriteVgaPort(port, value)) PublishMonitor(Publication::kAtMostOncePerFrame);
+}
+
+std::uint8_t PcInPort(std::uint16_t port) {
+    // Before the read's moment passes, which may begin a frame that a
+    // display records.
+    PublishMonitor(Publication::kAtMostOncePerFrame);
+    pc_detail::PortReadTakesTime();
+    const auto read = pc_detail::ReadVgaPort(port, pc_detail::ClockNowNs());
+    if (read.waitUntilNs) {
+        // The last picture drawn shows while the program waits for the retrace.
+        if ((read.value & PC_INPUT_STATUS_RETRACE) != 0) PublishMonitor(Publication::kBeforeWaiting);
+        pc_detail::ClockSleepUntilNs(*read.waitUntilNs);
+    }
+    return read.value;
+}

@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
 #include "platform/clock.h"
 #include "platform/headless_devices.h"
 #include "platform/pc_start.h"
@@ -17,7 +18,7 @@
 #include "platform/speaker_device.h"
 #include "platform/terminal/backend.h"
 #include "platform/unique_fd.h"
-#include "platform/window/window_monitor.h"
+#include "platform/window/window_backend.h"
 #include "platform/window/window_picture.h"
 
 namespace {
@@ -31,9 +32,11 @@ std::string_view Setting(const char* name) {
     return value ? std::string_view(value) : std::string_view();
 }
 
+using pc_detail::FatalStop;
+
 [[noreturn]] void RefuseSetting(const char* name, std::string_view value, const char* allowed) {
-    std::fprintf(stderr, "%s: %s=%.*s is not known: use %s\n", program_invocation_short_name, name, static_cast<int>(value.size()), value.data(), allowed);
-    std::exit(kBadSetting);
+    FatalStop(kBadSetting, std::string(program_invocation_short_name) + ": " + name + "=" + std::string(value) +
+                               " is not known: use " + allowed);
 }
 
 std::optional<std::uint16_t> DisplaySetting() {
@@ -104,6 +107,8 @@ bool WholeProgramInWindow(PictureChoice picture) {
 std::unique_ptr<pc_detail::Backend> MakeWindowBackend() {
     pc_detail::Backend::Parts parts;
     pc_detail::UseWindowAsMonitor(parts);
+    // Started from a terminal, keys typed there count too.
+    pc_detail::AddTerminalKeys(parts);
     parts.keyboard.idleWaitLimitMs = kIdlePollLimitMs;
     parts.speaker = pc_detail::MakeSoundSpeaker([] {});  // no terminal to ring: a tone it cannot play is silent
     parts.clock = pc_detail::MakeRealClock();

@@ -6,14 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/backend.h"
 
 namespace pc_detail {
 namespace {
 
 constexpr std::uint64_t kNsPerKilosecond = 1'000'000'000'000;
-// A frame and a half, 21.4 ms.
-constexpr std::uint64_t kThrottleNs = kNsPerKilosecond / PC_FRAMES_PER_KILOSECOND * 3 / 2;
 
 struct VgaState {
     std::uint8_t mode = PC_MODE_TEXT;
@@ -28,13 +25,9 @@ struct VgaState {
     // The frame in which the last read of the input status found the retrace
     // off; a second such read in the same frame waits for the retrace.
     std::uint64_t offReadFrame = UINT64_MAX;
+    // The same for reads that found the retrace on: a second waits for its end.
+    std::uint64_t onReadFrame = UINT64_MAX;
     std::vector<PcBiosVideoCall> biosCalls;
-    // When the monitor was last published, if it was.
-    std::optional<std::uint64_t> publishedAtNs;
-    // The picture last handed over (69 KB, so not on the stack): a still
-    // picture costs a comparison with it, and no lock.
-    PictureFrame outgoing;
-    bool outgoingPublished = false;
 };
 
 constexpr std::size_t kBiosCallsKept = 512;
@@ -52,34 +45,40 @@ void SetDacEntry(std::uint8_t entry, std::uint8_t red, std::uint8_t green, std::
     dac[at + 2] = blue & 0x3F;
 }
 
-std::uint8_t ReadInputStatus() {
+VgaRead ReadInputStatus(std::uint64_t now) {
     auto& vga = Vga();
-    const std::uint64_t now = ClockNowNs();
+    const std::uint64_t frame = FrameOf(now);
     if (InRetrace(now)) {
         vga.offReadFrame = UINT64_MAX;
-        return PC_INPUT_STATUS_RETRACE | 0x01;  // the display is blanked as well
+        if (vga.onReadFrame != frame) {
+            vga.onReadFrame = frame;
+            return {PC_INPUT_STATUS_RETRACE | 0x01, std::nullopt};  // the display is blanked as well
+        }
+        // Polling for the retrace to end (to wait for the start of the
+        // next): rather than spin through it, wait for its end.
+        vga.onReadFrame = UINT64_MAX;
+        vga.offReadFrame = frame;
+        return {0, FrameStartNs(frame) + PC_RETRACE_NS};
     }
-    const std::uint64_t frame = FrameOf(now);
+    vga.onReadFrame = UINT64_MAX;
     if (vga.offReadFrame != frame) {
         vga.offReadFrame = frame;
-        return 0;
+        return {0, std::nullopt};
     }
     // The program is polling for the retrace: rather than spin, wait for it.
     // The read then gives the retrace even if waking took longer than the
     // retrace itself lasts, so that no frame is missed.
     vga.offReadFrame = UINT64_MAX;
-    PublishMonitor(Publication::kBeforeWaiting);
-    ClockSleepUntilNs(FrameStartNs(frame + 1));
-    return PC_INPUT_STATUS_RETRACE | 0x01;
+    return {PC_INPUT_STATUS_RETRACE | 0x01, FrameStartNs(frame + 1)};
 }
 
-void LogBiosCall(PcBiosVideoCall::Kind kind, std::uint16_t value) {
+}  // namespace
+
+void LogVgaBiosCall(PcBiosVideoCall::Kind kind, std::uint16_t value) {
     auto& calls = Vga().biosCalls;
     if (calls.size() == kBiosCallsKept) calls.erase(calls.begin(), calls.begin() + kBiosCallsKept / 2);
     calls.push_back({kind, value});
 }
-
-}  // namespace
 
 std::span<const PcBiosVideoCall> VgaBiosCalls() { return Vga().biosCalls; }
 
@@ -116,36 +115,9 @@ void ResetVga() {
     vga.dacWriteLatch = {};
     vga.sequencerIndex = 0;
     vga.offReadFrame = UINT64_MAX;
+    vga.onReadFrame = UINT64_MAX;
     vga.biosCalls.clear();
-    vga.publishedAtNs.reset();
-    vga.outgoingPublished = false;
     ResetPublishedFrames();
-}
-
-void PublishMonitor(Publication when) {
-    if (!HasBackend()) return;  // nothing can show it yet
-    auto& vga = Vga();
-    const std::uint64_t now = ClockNowNs();
-    // A call that goes on at once hands over only where a frame and a half
-    // passed since the last hand-over: a program that waits for each retrace
-    // hands over whole pictures at its waits, never one half drawn after
-    // them, and one that never waits still shows its picture every few frames.
-    if (when == Publication::kAtMostOncePerFrame && vga.publishedAtNs && now - *vga.publishedAtNs < kThrottleNs) return;
-    vga.publishedAtNs = now;
-    if (vga.mode == PC_MODE_PICTURE) {
-        auto& outgoing = vga.outgoing;
-        if (vga.outgoingPublished && outgoing.dac == vga.dac &&
-            std::equal(outgoing.pixels.begin(), outgoing.pixels.end(), vga.memory.begin())) {
-            return;
-        }
-        std::copy_n(vga.memory.begin(), PC_PICTURE_SIZE, outgoing.pixels.begin());
-        outgoing.dac = vga.dac;
-        vga.outgoingPublished = true;
-        PublishPicture(outgoing);
-        return;
-    }
-    vga.outgoingPublished = false;
-    PublishText(TextFrameOf(CurrentView()));
 }
 
 DacColours DefaultDac() {
@@ -195,52 +167,25 @@ DacColours DefaultDac() {
 
 }  // namespace pc_detail
 
-using pc_detail::Publication;
-using pc_detail::PublishMonitor;
-using pc_detail::Vga;
+namespace pc_detail {
 
-std::uint8_t* PcVideoMemory() { return Vga().memory.data(); }
-
-void PcBiosSetMode(std::uint8_t mode) {
+void SetVgaMode(std::uint8_t mode) {
     auto& vga = Vga();
-    pc_detail::LogBiosCall(PcBiosVideoCall::Kind::kSetMode, mode);
     if (mode == PC_MODE_PICTURE) {
         vga.memory.fill(0);
-        vga.dac = pc_detail::DefaultDac();
-        vga.mode = mode;
-        // Before the picture display starts, so that it finds mode 19.
-        PublishMonitor(Publication::kBeforeWaiting);
-        pc_detail::ShowPicture();
-    } else if (mode == PC_MODE_TEXT) {
-        const bool fromPicture = vga.mode == PC_MODE_PICTURE;
-        vga.mode = mode;
-        if (fromPicture) pc_detail::HidePicture();
-        PcClearScreen();
+        vga.dac = DefaultDac();
     }
-    PublishMonitor(Publication::kAtMostOncePerFrame);
+    vga.mode = mode;
 }
 
-void PcBiosSetExtendedMode(std::uint8_t mode) {
-    pc_detail::LogBiosCall(PcBiosVideoCall::Kind::kSetExtendedMode, mode);
-    PublishMonitor(Publication::kAtMostOncePerFrame);
-}
-
-void PcBiosSetDacBlock(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb) {
-    pc_detail::LogBiosCall(PcBiosVideoCall::Kind::kSetDacBlock, first);
-    if (rgb != nullptr) {
-        for (std::uint32_t i = 0; i < count && first + i < 256; ++i) {
-            pc_detail::SetDacEntry(static_cast<std::uint8_t>(first + i), rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
-        }
+void SetVgaDacEntries(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb) {
+    if (rgb == nullptr) return;
+    for (std::uint32_t i = 0; i < count && first + i < 256; ++i) {
+        SetDacEntry(static_cast<std::uint8_t>(first + i), rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
     }
-    PublishMonitor(Publication::kAtMostOncePerFrame);
 }
 
-std::uint8_t PcBiosVideoMode() {
-    PublishMonitor(Publication::kAtMostOncePerFrame);
-    return Vga().mode;
-}
-
-void PcOutPort(std::uint16_t port, std::uint8_t value) {
+bool WriteVgaPort(std::uint16_t port, std::uint8_t value) {
     auto& vga = Vga();
     switch (port) {
         case PC_PORT_SEQUENCER_INDEX: vga.sequencerIndex = value; break;
@@ -256,33 +201,34 @@ void PcOutPort(std::uint16_t port, std::uint8_t value) {
             vga.dacWriteLatch[vga.dacWriteComponent] = value;
             if (++vga.dacWriteComponent == 3) {
                 // The index wraps from 255 to 0, as the DAC's 8-bit counter does.
-                pc_detail::SetDacEntry(vga.dacWriteIndex, vga.dacWriteLatch[0], vga.dacWriteLatch[1], vga.dacWriteLatch[2]);
+                SetDacEntry(vga.dacWriteIndex, vga.dacWriteLatch[0], vga.dacWriteLatch[1], vga.dacWriteLatch[2]);
                 vga.dacWriteIndex = static_cast<std::uint8_t>(vga.dacWriteIndex + 1);
                 vga.dacWriteComponent = 0;
-                PublishMonitor(Publication::kAtMostOncePerFrame);
+                return true;
             }
             break;
         default: break;
     }
+    return false;
 }
 
-std::uint8_t PcInPort(std::uint16_t port) {
+VgaRead ReadVgaPort(std::uint16_t port, std::uint64_t nowNs) {
     auto& vga = Vga();
-    // Before the read's moment passes, which may begin a frame that a
-    // display records.
-    PublishMonitor(Publication::kAtMostOncePerFrame);
-    pc_detail::PortReadTakesTime();
     switch (port) {
-        case PC_PORT_INPUT_STATUS: return pc_detail::ReadInputStatus();
+        case PC_PORT_INPUT_STATUS: return ReadInputStatus(nowNs);
         case PC_PORT_DAC_DATA: {
             const auto value = vga.dac[std::size_t{vga.dacReadIndex} * 3 + vga.dacReadComponent];
             if (++vga.dacReadComponent == 3) {
                 vga.dacReadIndex = static_cast<std::uint8_t>(vga.dacReadIndex + 1);
                 vga.dacReadComponent = 0;
             }
-            return value;
+            return {value, std::nullopt};
         }
-        case PC_PORT_SEQUENCER_INDEX: return vga.sequencerIndex;
-        default: return 0xFF;
+        case PC_PORT_SEQUENCER_INDEX: return {vga.sequencerIndex, std::nullopt};
+        default: return {0xFF, std::nullopt};
     }
 }
+
+}  // namespace pc_detail
+
+std::uint8_t* PcVideoMemory() { return pc_detail::Vga().memory.data(); }

@@ -1,9 +1,12 @@
-// The emulated VGA's state, shared by the platform's services and by what
-// shows the picture (a window, the terminal, the headless record).
+// The emulated VGA itself: video memory, the DAC, the ports and the frame
+// clock, as hardware that the platform's services (pc.cpp) drive and that
+// calls nothing above it. What shows the picture (a window, the terminal,
+// the headless record) reads only the frames the services publish.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/frames.h"
@@ -29,14 +32,22 @@ std::uint8_t VgaSequencerIndex();
 // tests can tell the standard mode set from the extended one.
 std::span<const PcBiosVideoCall> VgaBiosCalls();
 
-// Program thread, at each call into the platform: hands what the monitor
-// shows (mode 19's picture and DAC, or the text screen and cursor) to the
-// displays. A call that goes on at once publishes at most once per VGA
-// frame, so that a polling loop costs no copy per poll; a call about to wait
-// (a key read, a delay, the retrace wait) publishes before it waits, so that
-// the last picture drawn always shows.
-enum class Publication { kAtMostOncePerFrame, kBeforeWaiting };
-void PublishMonitor(Publication when);
+// The mode set (mode 19: video memory cleared and the BIOS's colours
+// loaded), DAC entries set as the BIOS sets a block, a BIOS call noted.
+void SetVgaMode(std::uint8_t mode);
+void SetVgaDacEntries(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb);
+void LogVgaBiosCall(PcBiosVideoCall::Kind kind, std::uint16_t value);
+
+// A port written; true when the write completed a DAC entry.
+bool WriteVgaPort(std::uint16_t port, std::uint8_t value);
+// A port read at nowNs: its value, and the moment the read lasts until where
+// it waits (a program polling the input status for the retrace, or for its
+// end, waits rather than spins).
+struct VgaRead {
+    std::uint8_t value;
+    std::optional<std::uint64_t> waitUntilNs;
+};
+VgaRead ReadVgaPort(std::uint16_t port, std::uint64_t nowNs);
 
 // Puts the VGA back as at power-on: mode 3, video memory and DAC cleared.
 void ResetVga();

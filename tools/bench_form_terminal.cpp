@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pty_child.h"
+#include "tools/support/pty_child.h"
 
 namespace {
 

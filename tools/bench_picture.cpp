@@ -311,7 +311,11 @@ int main(int argc, char** argv) {
     std::printf("%-22s %13s %13s %13s %13s %15s\n", "", "first frame", "still", "cycle (64)", "whole change",
                 "chafa, once");
     PixelFigures kittyWhole;
-    for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}}) {
+    for (const auto& grid : {std::pair{80, 25}, std::pair{200, 60}}) {
+        // Plain names, not a structured binding: clang before 16 cannot
+        // capture one in a lambda.
+        const int columns = grid.first;
+        const int rows = grid.second;
         pc_ansi::KittyPictureWriter writer;
         const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
         const PixelFigures f = measure(size + "-kitty", [&](const Picture& picture, const Dac& palette) {
@@ -333,7 +337,9 @@ int main(int argc, char** argv) {
     // Sixel at scale 1 (320x240 on 32x13 cells of 10x20) and on bigger
     // terminals; chafa given the same picture already at the image's size.
     PixelFigures sixelOne;
-    for (const auto& [columns, rows] : {std::pair{32, 13}, std::pair{80, 25}, std::pair{200, 60}}) {
+    for (const auto& grid : {std::pair{32, 13}, std::pair{80, 25}, std::pair{200, 60}}) {
+        const int columns = grid.first;
+        const int rows = grid.second;
         pc_ansi::SixelPictureWriter writer;
         const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
         const PixelFigures f = measure(size + "-sixel", [&](const Picture& picture, const Dac& palette) {

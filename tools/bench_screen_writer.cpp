@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/ansi/screen_writer.h"
-#include "tests/support/form_screen.h"
+#include "tools/support/form_screen.h"
 
 namespace {
 

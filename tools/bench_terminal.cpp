@@ -21,8 +21,8 @@
 
 #include "platform/pc.h"
 #include "platform/pc_start.h"
-#include "tests/support/form_screen.h"
-#include "tests/support/pty_child.h"
+#include "tools/support/form_screen.h"
+#include "tools/support/pty_child.h"
 
 namespace {
 

@@ -61,10 +61,13 @@ void AppendKeys(std::string& out, std::string_view keys, bool more, std::string_
 KittyLayout LayoutKitty(int terminalColumns, int terminalRows, int cellWidth, int cellHeight) {
     KittyLayout layout;
     if (terminalColumns <= 0 || terminalRows <= 0) return layout;
-    const long long cw = cellWidth > 0 ? cellWidth : 10;
-    const long long ch = cellHeight > 0 ? cellHeight : 20;
-    const long long areaWidth = terminalColumns * cw;
-    const long long areaHeight = terminalRows * ch;
+    // No terminal has more cells a side, nor cells of more pixels: beyond
+    // them the layout takes these, so that its products cannot wrap.
+    constexpr long long kMost = 1 << 16;
+    const long long cw = cellWidth > 0 ? std::min<long long>(cellWidth, kMost) : 10;
+    const long long ch = cellHeight > 0 ? std::min<long long>(cellHeight, kMost) : 20;
+    const long long areaWidth = std::min<long long>(terminalColumns, kMost) * cw;
+    const long long areaHeight = std::min<long long>(terminalRows, kMost) * ch;
     const long long width = std::min(areaWidth, areaHeight * 4 / 3);
     // Whole cells: the column count nearest the width, then the rows nearest
     // three quarters of it, each kept inside the terminal.
@@ -206,10 +209,12 @@ std::string KittyPictureWriter::Leave() {
     return "\x1b_Ga=d,d=I,i=" + std::to_string(kKittyImageId) + ",q=2\x1b\\";
 }
 
-bool KittyPictureWriter::AppendPart(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
-                                    std::span<const std::uint8_t, PC_DAC_SIZE> dac, const PictureRect& rect,
-                                    std::string_view keys) {
-    // The rectangle's own palette: each colour once, in the order met.
+namespace {
+
+// The rectangle as a PNG of its own palette: each colour once, in the order
+// met. Empty should zlib fail.
+std::string PngOfRect(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+                      std::span<const std::uint8_t, PC_DAC_SIZE> dac, const PictureRect& rect) {
     std::array<int, 256> indexOfEntry;
     indexOfEntry.fill(-1);
     std::vector<std::uint32_t> colours;
@@ -231,15 +236,69 @@ bool KittyPictureWriter::AppendPart(std::string& out, std::span<const std::uint8
     std::vector<std::array<std::uint8_t, 3>> palette;
     palette.reserve(colours.size());
     for (const std::uint32_t colour : colours) palette.push_back({Level(colour >> 12), Level(colour >> 6), Level(colour)});
-    const std::string png = EncodeIndexedPng(indices, rect.width, rect.height, palette);
-    if (png.empty()) return false;
-    const std::string data = Base64(png);
+    return EncodeIndexedPng(indices, rect.width, rect.height, palette);
+}
+
+void AppendChunked(std::string& out, std::string_view keys, std::string_view data) {
     for (std::size_t start = 0; start < data.size(); start += kChunk) {
         const bool more = start + kChunk < data.size();
-        AppendKeys(out, start == 0 ? keys : std::string_view(), more,
-                   std::string_view(data).substr(start, kChunk));
+        AppendKeys(out, start == 0 ? keys : std::string_view(), more, data.substr(start, kChunk));
     }
+}
+
+}  // namespace
+
+bool KittyPictureWriter::AppendPart(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+                                    std::span<const std::uint8_t, PC_DAC_SIZE> dac, const PictureRect& rect,
+                                    std::string_view keys) {
+    const std::string png = PngOfRect(picture, dac, rect);
+    if (png.empty()) return false;
+    AppendChunked(out, keys, Base64(png));
     return true;
+}
+
+bool KittyPictureWriter::AppendWhole(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+                                     std::span<const std::uint8_t, PC_DAC_SIZE> dac) {
+    // Placed where the cursor stands, the cursor left there so that the
+    // terminal never scrolls for it; sent again, it takes the place of the
+    // image of that number and its placement.
+    const PictureRect whole{0, 0, kPictureWidth, kPictureHeight};
+    std::string part = "\x1b[" + std::to_string(layout_.top + 1) + ';' + std::to_string(layout_.left + 1) + 'H';
+    if (!AppendPart(part, picture, dac, whole,
+                    "a=T,f=100,i=" + std::to_string(kKittyImageId) + ",p=1,c=" + std::to_string(layout_.columns) +
+                        ",r=" + std::to_string(layout_.rows) + ",C=1")) {
+        return false;
+    }
+    out += part;
+    sent_.push_back(whole);
+    return true;
+}
+
+bool KittyPictureWriter::AppendEdit(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+                                    std::span<const std::uint8_t, PC_DAC_SIZE> dac, const PictureRect& rect) {
+    const std::string png = PngOfRect(picture, dac, rect);
+    if (png.empty()) return false;
+    const std::string data = Base64(png);
+    const std::string keys = "a=f,r=1,i=" + std::to_string(kKittyImageId) + ",x=" + std::to_string(rect.x) +
+                             ",y=" + std::to_string(rect.y) + ",f=100,X=1";
+    // An edit goes in one command: kitty 0.26 takes the later chunks of a
+    // chunked edit (keys m and q only, as the protocol has them) as data of
+    // a new image, and shows that instead. A rectangle too big for one goes
+    // as bands of rows, each in one (a row of 320 pixels and 256 colours is
+    // well under).
+    if (data.size() <= kChunk || rect.height == 1) {
+        AppendChunked(out, keys, data);
+        sent_.push_back(rect);
+        return true;
+    }
+    const int bands = std::min<int>(rect.height, static_cast<int>(data.size() / kChunk) + 1);
+    bool made = true;
+    for (int band = 0; band < bands; ++band) {
+        const int top = rect.y + rect.height * band / bands;
+        const int bottom = rect.y + rect.height * (band + 1) / bands;
+        made = AppendEdit(out, picture, dac, {rect.x, top, rect.width, bottom - top}) && made;
+    }
+    return made;
 }
 
 std::string KittyPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
@@ -258,20 +317,11 @@ std::string KittyPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_S
         drawn_ = true;
         shown_.assign(PC_PICTURE_SIZE, kNotShown);
         if (layout_.columns == 0) return out;
-        // The whole picture as the image, placed where the cursor stands,
-        // the cursor left there so that the terminal never scrolls for it.
+        // The whole picture as the image.
         for (std::size_t i = 0; i < PC_PICTURE_SIZE; ++i) shown_[i] = ColourOf(dac, picture[i]);
-        out += "\x1b[" + std::to_string(layout_.top + 1) + ';' + std::to_string(layout_.left + 1) + 'H';
-        const PictureRect whole{0, 0, kPictureWidth, kPictureHeight};
         // Should the image not be made, nothing is placed and the next frame
         // tries again.
-        if (!AppendPart(out, picture, dac, whole,
-                        "a=T,f=100,i=" + id + ",p=1,c=" + std::to_string(layout_.columns) +
-                            ",r=" + std::to_string(layout_.rows) + ",C=1")) {
-            drawn_ = false;
-            return out;
-        }
-        sent_.push_back(whole);
+        if (!AppendWhole(out, picture, dac)) drawn_ = false;
         return out;
     }
     if (layout_.columns == 0) return out;
@@ -286,17 +336,27 @@ std::string KittyPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_S
         any = true;
     }
     if (!any) return out;
-    sent_ = ChangedRectangles(std::span<const std::uint8_t, PC_PICTURE_SIZE>(changed));
-    for (const PictureRect& rect : sent_) {
-        // An edit of the image's first frame, its pixels put over the old;
-        // one that cannot be made leaves the image unlike what was noted,
-        // so the next frame sends it whole.
-        if (!AppendPart(out, picture, dac, rect,
-                        "a=f,r=1,i=" + id + ",x=" + std::to_string(rect.x) + ",y=" + std::to_string(rect.y) +
-                            ",f=100,X=1")) {
-            drawn_ = false;
-        }
+    std::string edits;
+    bool made = true;
+    std::size_t area = 0;
+    for (const PictureRect& rect : ChangedRectangles(std::span<const std::uint8_t, PC_PICTURE_SIZE>(changed))) {
+        // An edit of the image's first frame, its pixels put over the old.
+        made = AppendEdit(edits, picture, dac, rect) && made;
+        area += static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
     }
+    // A change over most of the picture (a fade) may cost less as the whole
+    // image sent again, as each band of an edit has a palette of its own.
+    if (area * 2 >= PC_PICTURE_SIZE) {
+        std::string again;
+        const std::vector<PictureRect> edited = std::move(sent_);
+        sent_.clear();
+        if (AppendWhole(again, picture, dac) && again.size() < edits.size()) return out + again;
+        sent_ = edited;
+    }
+    // An edit that could not be made leaves the image unlike what was
+    // noted, so the next frame sends it whole.
+    if (!made) drawn_ = false;
+    out += edits;
     // Showing the first frame again makes the terminal draw the edits.
     out += "\x1b_Ga=a,c=1,i=" + id + ",q=2\x1b\\";
     return out;

@@ -4,10 +4,11 @@
 //
 // Like the other picture writers it does no I/O and takes and drops frames
 // the same way (see picture_writer.h). After the first frame only the
-// rectangles whose colours changed go out, as edits of the image's one frame;
-// a still picture sends nothing. Every part is a paletted PNG of the colours
-// it holds, in base64 chunks the protocol allows; every command asks the
-// terminal to answer nothing, so no reply is ever left for the shell.
+// rectangles whose colours changed go out, as edits of the image's one frame
+// (or the image again, where that is smaller); a still picture sends nothing.
+// Every part is a paletted PNG of the colours it holds, in base64 chunks the
+// protocol allows (an edit always in one); every command asks the terminal
+// to answer nothing, so no reply is ever left for the shell.
 #pragma once
 
 #include <array>
@@ -68,13 +69,21 @@ public:
     // The bytes that take the image away, data and all.
     static std::string Leave();
     const KittyLayout& Layout() const { return layout_; }
-    // The rectangles the last frame sent.
+    // The rectangles the last frame sent, each in one command.
     const std::vector<PictureRect>& Sent() const { return sent_; }
 
 private:
     // False, with nothing added, where the part could not be made.
     bool AppendPart(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
                     std::span<const std::uint8_t, PC_DAC_SIZE> dac, const PictureRect& rect, std::string_view keys);
+    // The whole picture as the image, placed in the layout's box; noted as
+    // sent. False, with nothing added, where it could not be made.
+    bool AppendWhole(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+                     std::span<const std::uint8_t, PC_DAC_SIZE> dac);
+    // The rectangle as edits of the image, each one command; the rectangles
+    // sent noted. False where a part could not be made.
+    bool AppendEdit(std::string& out, std::span<const std::uint8_t, PC_PICTURE_SIZE> picture,
+                    std::span<const std::uint8_t, PC_DAC_SIZE> dac, const PictureRect& rect);
 
     bool drawn_ = false;
     int terminalColumns_ = 0;

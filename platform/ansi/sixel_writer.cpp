@@ -12,6 +12,10 @@ constexpr int kPictureHeight = static_cast<int>(PC_PICTURE_HEIGHT);
 constexpr int kFourThreeHeight = kPictureWidth * 3 / 4;
 constexpr int kMostScale = 4;
 constexpr std::uint32_t kNotShown = std::numeric_limits<std::uint32_t>::max();
+// No terminal has more cells than this a side, nor cells of more pixels: the
+// layout takes anything beyond as this, so that its products cannot wrap.
+constexpr long long kMostCells = 1 << 16;
+constexpr long long kMostCellPixels = 1 << 16;
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
@@ -62,8 +66,10 @@ SixelLayout LayoutSixel(int terminalColumns, int terminalRows, int cellWidth, in
     layout.cellWidth = cellWidth > 0 ? cellWidth : 10;
     layout.cellHeight = cellHeight > 0 ? cellHeight : 20;
     if (terminalColumns <= 0 || terminalRows <= 1) return layout;
-    const long long areaWidth = 1LL * terminalColumns * layout.cellWidth;
-    const long long areaHeight = 1LL * (terminalRows - 1) * layout.cellHeight;
+    const long long cellWide = std::min<long long>(layout.cellWidth, kMostCellPixels);
+    const long long cellHigh = std::min<long long>(layout.cellHeight, kMostCellPixels);
+    const long long areaWidth = std::min<long long>(terminalColumns, kMostCells) * cellWide;
+    const long long areaHeight = std::min<long long>(terminalRows - 1, kMostCells) * cellHigh;
     // A whole number of image pixels a picture column where one fits (the
     // rows then 6 for every 5), or the largest 4:3 that fits where not.
     const long long scale = std::min<long long>({areaWidth / kPictureWidth, areaHeight / kFourThreeHeight, kMostScale});
@@ -73,8 +79,8 @@ SixelLayout LayoutSixel(int terminalColumns, int terminalRows, int cellWidth, in
     if (width <= 0 || height <= 0) return layout;
     layout.width = static_cast<int>(width);
     layout.height = static_cast<int>(height);
-    layout.left = static_cast<int>((areaWidth - width) / 2 / layout.cellWidth);
-    layout.top = static_cast<int>((areaHeight - height) / 2 / layout.cellHeight);
+    layout.left = static_cast<int>((areaWidth - width) / 2 / cellWide);
+    layout.top = static_cast<int>((areaHeight - height) / 2 / cellHigh);
     return layout;
 }
 
@@ -136,12 +142,16 @@ std::string SixelPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_S
 
     // The rows of cells that show a change, each run of them one image over
     // the columns of cells its changes cover.
-    const int cellRows = (layout_.height + layout_.cellHeight - 1) / layout_.cellHeight;
-    int runTop = -1, runLeft = layout_.width, runRight = -1;
-    for (int cellRow = 0; cellRow <= cellRows; ++cellRow) {
+    // In 64 bits: a cell may be as tall as an int goes.
+    const long long cellHigh = layout_.cellHeight;
+    const long long cellRows = (layout_.height + cellHigh - 1) / cellHigh;
+    long long runTop = -1;
+    int runLeft = layout_.width, runRight = -1;
+    for (long long cellRow = 0; cellRow <= cellRows; ++cellRow) {
         int left = layout_.width, right = -1;
         if (cellRow < cellRows) {
-            for (int y = cellRow * layout_.cellHeight; y < std::min(layout_.height, (cellRow + 1) * layout_.cellHeight); ++y) {
+            const auto bottom = static_cast<int>(std::min<long long>(layout_.height, (cellRow + 1) * cellHigh));
+            for (auto y = static_cast<int>(cellRow * cellHigh); y < bottom; ++y) {
                 const auto source = static_cast<std::size_t>(layout_.SourceRow(y));
                 if (lastChanged[source] < 0) continue;
                 left = std::min(left, firstColumn_[static_cast<std::size_t>(firstChanged[source])]);
@@ -155,8 +165,8 @@ std::string SixelPictureWriter::Frame(std::span<const std::uint8_t, PC_PICTURE_S
             continue;
         }
         if (runTop < 0) continue;
-        AppendImage(out, picture, dac, runLeft, runTop * layout_.cellHeight, runRight + 1,
-                    std::min(layout_.height, cellRow * layout_.cellHeight));
+        AppendImage(out, picture, dac, runLeft, static_cast<int>(runTop * cellHigh), runRight + 1,
+                    static_cast<int>(std::min<long long>(layout_.height, cellRow * cellHigh)));
         runTop = -1;
         runLeft = layout_.width;
         runRight = -1;
@@ -168,8 +178,9 @@ void SixelPictureWriter::AppendImage(std::string& out, std::span<const std::uint
                                      std::span<const std::uint8_t, PC_DAC_SIZE> dac, int left, int top, int right,
                                      int bottom) {
     // Whole cells, as an image can only start at a cell's corner.
-    left -= left % layout_.cellWidth;
-    right = std::min(layout_.width, (right + layout_.cellWidth - 1) / layout_.cellWidth * layout_.cellWidth);
+    const long long cellWide = layout_.cellWidth;
+    left -= static_cast<int>(left % cellWide);
+    right = static_cast<int>(std::min<long long>(layout_.width, (right + cellWide - 1) / cellWide * cellWide));
     if (left >= right || top >= bottom) return;
     const int width = right - left;
     const int height = bottom - top;

@@ -31,6 +31,8 @@ struct SdlApi {
     X(UpdateWindowSurfaceRects, SDL_UpdateWindowSurfaceRects) \
     X(FillRect, SDL_FillRect)                                 \
     X(PollEvent, SDL_PollEvent)                               \
+    X(WaitEventTimeout, SDL_WaitEventTimeout)                 \
+    X(PushEvent, SDL_PushEvent)                               \
     X(StartTextInput, SDL_StartTextInput)                     \
     X(StopTextInput, SDL_StopTextInput)
 

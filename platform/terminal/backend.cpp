@@ -33,13 +33,14 @@ public:
 
     void Acquire() override { display_->Acquire(); }
     void AcquireKeys() override { session_->Take(TerminalSession::Hold::kKeys); }
-    void Present(const ConsoleView& view) override { display_->Present(view); }
+    void Present(const TextFrame& text) override { display_->Present(text); }
     void Redraw() override { display_->Redraw(); }
+    void Repaint() override { display_->Repaint(); }
     void Cover(bool covered) override { session_->Cover(covered); }
     void Release() override { display_->Release(); }
-    void End(const ConsoleView* left) override {
+    void End(const TextFrame* left) override {
         const bool utf8 = session_->Encoding() == TerminalEncoding::kUtf8 || session_->Utf8KeysSeen();
-        session_->ShutDown(left ? ScreenAsLines(left->text, left->codePage, utf8) : std::string());
+        session_->ShutDown(left ? ScreenAsLines(left->cells, left->codePage, utf8) : std::string());
     }
     void ClearReleasedConsole() override { display_->ClearReleasedConsole(); }
 
@@ -48,7 +49,47 @@ private:
     std::unique_ptr<TextDisplay> display_;
 };
 
+// Another text display, with the terminal's keys taken while it is held.
+class TextWithTerminalKeys final : public TextDisplay {
+public:
+    TextWithTerminalKeys(std::unique_ptr<TextDisplay> shown, std::shared_ptr<TerminalSession> session)
+        : shown_(std::move(shown)), session_(std::move(session)) {}
+
+    void Acquire() override {
+        shown_->Acquire();
+        session_->Take(TerminalSession::Hold::kKeys);
+    }
+    void AcquireKeys() override {
+        shown_->AcquireKeys();
+        session_->Take(TerminalSession::Hold::kKeys);
+    }
+    void Present(const TextFrame& text) override { shown_->Present(text); }
+    void Redraw() override { shown_->Redraw(); }
+    void Repaint() override { shown_->Repaint(); }
+    void Cover(bool covered) override { shown_->Cover(covered); }
+    void Release() override {
+        session_->GiveBack();
+        shown_->Release();
+    }
+    void End(const TextFrame* left) override {
+        session_->ShutDown();
+        shown_->End(left);
+    }
+    void ClearReleasedConsole() override { shown_->ClearReleasedConsole(); }
+
+private:
+    std::unique_ptr<TextDisplay> shown_;
+    std::shared_ptr<TerminalSession> session_;
+};
+
 }  // namespace
+
+void AddTerminalKeys(Backend::Parts& parts) {
+    if (!parts.text || !TerminalCanBeTaken()) return;
+    auto session = std::make_shared<TerminalSession>();
+    parts.text = std::make_unique<TextWithTerminalKeys>(std::move(parts.text), session);
+    parts.keys.push_back(MakeTerminalKeys(std::move(session)));
+}
 
 void AddHalfBlockPicture(Backend::Parts& parts, const TerminalHandle& terminal) {
     parts.pictures.push_back(MakeTerminalPicture(terminal.ttyFd, terminal.keepTyped));

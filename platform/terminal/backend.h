@@ -28,6 +28,12 @@ using AddPicture = void (*)(Backend::Parts& parts, const TerminalHandle& termina
 // added in the order given, and tried in that order at each mode 19.
 std::unique_ptr<Backend> MakeTerminalBackend(std::span<const AddPicture> pictures = {});
 
+// The terminal's keys beside those of a display elsewhere (a window started
+// from a terminal): while the text display is held, the terminal is in the
+// modes keys need, its screen left as it was, and its keys join the
+// keyboard's. Nothing is added where no usable terminal is there.
+void AddTerminalKeys(Backend::Parts& parts);
+
 // The terminal's own picture, in half blocks.
 void AddHalfBlockPicture(Backend::Parts& parts, const TerminalHandle& terminal);
 // In kitty graphics or sixel, where the terminal says it takes them.

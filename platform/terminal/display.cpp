@@ -14,17 +14,12 @@ class TerminalDisplay final : public TextDisplay {
 public:
     explicit TerminalDisplay(std::shared_ptr<TerminalSession> session) : session_(std::move(session)) {
         session_->WhenTaken([this] { FollowSize(); });
-        session_->WhenResized([this] {
-            FollowUtf8Keys();
-            FollowSize();
-            if (viewKnown_) Draw();
-        });
         session_->WhenGivingBack([this] { return writer_ ? Writer().Leave() : std::string(); });
     }
 
     void Acquire() override { session_->Take(); }
 
-    void Present(const ConsoleView& view) override {
+    void Present(const TextFrame& view) override {
         if (!session_->Taken()) return;
         FollowUtf8Keys();
         // The cursor moved and nothing else: held until the next
@@ -37,7 +32,7 @@ public:
         const bool moved = view.cursorColumn != cursorColumn_ || view.cursorRow != cursorRow_;
         const bool onlyMoved = viewKnown_ && !mustDraw_ && moved && onScreen && view.cursorShape == cursorShape_ &&
                                view.codePage == codePage_ && view.monochrome == monochrome_ &&
-                               std::equal(view.text.begin(), view.text.end(), text_.begin());
+                               view.cells == text_;
         if (onlyMoved) {
             cursorColumn_ = view.cursorColumn;
             cursorRow_ = view.cursorRow;
@@ -47,11 +42,11 @@ public:
         // Presented again as it stands: nothing to send, and a polling loop
         // costs next to nothing.
         if (viewKnown_ && !mustDraw_ && !cursorHeld_ && !moved && view.cursorShape == cursorShape_ && view.codePage == codePage_ &&
-            view.monochrome == monochrome_ && std::equal(view.text.begin(), view.text.end(), text_.begin())) {
+            view.monochrome == monochrome_ && view.cells == text_) {
             return;
         }
         cursorHeld_ = false;
-        std::copy(view.text.begin(), view.text.end(), text_.begin());
+        text_ = view.cells;
         cursorColumn_ = view.cursorColumn;
         cursorRow_ = view.cursorRow;
         cursorShape_ = view.cursorShape;
@@ -65,6 +60,14 @@ public:
         monochrome_ = view.monochrome;
         viewKnown_ = true;
         Draw();
+    }
+
+    // Resized, or Ctrl-L: the size anew, and all of the screen drawn.
+    void Repaint() override {
+        if (!session_->ScreenTaken() || session_->Covered()) return;
+        FollowUtf8Keys();
+        FollowSize();
+        if (viewKnown_) Draw();
     }
 
     void Release() override { session_->GiveBack(); }

@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/pc.h"
+#include "platform/process_end.h"
 
 namespace pc_detail {
 namespace {
@@ -32,17 +33,18 @@ public:
     explicit TerminalKeys(std::shared_ptr<TerminalSession> session)
         : session_(std::move(session)), escapeDelayMs_(TerminalEscapeDelayMsOf(std::getenv("ESCDELAY"))) {}
 
-    // With events read but not yet taken, there is no descriptor to wait
-    // on: the keyboard asks again whenever it runs out of keys.
+    // With keys typed during the query still to take, there is no
+    // descriptor to wait on: the keyboard asks again.
     int KeyReadyFd() const override {
-        return pending_.empty() && !session_->HasTyped() && session_->Taken() && !session_->IsHungUp() ? session_->Fd()
-                                                                                                   : -1;
+        return !session_->HasTyped() && session_->Taken() && !session_->IsHungUp() ? session_->Fd() : -1;
     }
     bool Ended() const override { return session_->IsHungUp(); }
 
-    void TakeKeys(std::deque<std::uint8_t>& into) override {
+    void TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into) override {
+        TakeAgainIfOwed();
         if (!session_->Taken() || session_->IsHungUp()) return;
-        auto& parser = Parser();
+        auto& parser = Parser(context.codePage);
+        // Keys typed while the terminal was asked what it can do come first.
         if (session_->HasTyped()) parser.Feed(session_->TakeTyped());
         ReadWaiting(parser, 0);
         // The rest of a sequence, or of a paste, comes in a moment if at all:
@@ -56,62 +58,45 @@ public:
                 parser.PasteTimedOut();
             }
         }
-        auto& events = pending_;
+        std::vector<TerminalInputEvent> events;
         while (auto event = parser.Next()) events.push_back(std::move(*event));
         if (parser.Utf8Seen() && session_->Encoding() != TerminalEncoding::kUtf8) session_->NoteUtf8Keys();
-        const bool typing = TextEntryActive();
-        // Whether the program has keys before the next paste still to read.
-        bool keysBefore = !into.empty();
-        std::size_t i = 0;
-        for (; i < events.size(); ++i) {
+        for (std::size_t i = 0; i < events.size(); ++i) {
             const auto& event = events[i];
             if (event.kind == TerminalInputEvent::Kind::kKey) {
                 // Ctrl-L is the terminal's own, as in curses programs: the
                 // screen drawn whole again, whatever else wrote to the tty.
                 if (IsCharacter(event, kRepaintKey)) {
-                    session_->Repaint();
+                    into.push_back(KeyEvent::Redraw());
                     continue;
                 }
                 // Nobody answers a prompt they cannot see.
                 if (session_->KeysHeld()) continue;
-                if (typing && IsCharacter(event, '\t')) {
+                if (context.textEntry && IsCharacter(event, '\t')) {
                     // A tab between characters that came in one burst is a
                     // paste the terminal did not bracket: one blank, as in
                     // a bracketed paste, for the whole run of tabs.
                     std::size_t end = i;
                     while (end < events.size() && IsCharacter(events[end], '\t')) ++end;
                     if (i > 0 && end < events.size() && IsPrintable(events[i - 1]) && IsPrintable(events[end])) {
-                        into.push_back(' ');
-                        keysBefore = true;
+                        into.push_back(KeyEvent::Bytes(" "));
                         i = end - 1;
                         continue;
                     }
                 }
-                into.insert(into.end(), event.key.bytes.begin(), event.key.bytes.begin() + event.key.count);
-                keysBefore = true;
+                into.push_back(KeyEvent::Bytes(std::string(event.key.bytes.begin(), event.key.bytes.begin() + event.key.count)));
             } else if (event.kind == TerminalInputEvent::Kind::kUntypable) {
-                if (!session_->KeysHeld()) NoteUntypableKey();
-            } else {
-                // Whether a paste types depends on what the keys before it
-                // did (an Enter opens an answer, over a slow link in the same
-                // read): it waits until they are read.
-                if (keysBefore) break;
-                // A paste is typed into the field being edited; elsewhere it
-                // could only be taken for commands.
-                if (TextEntryActive() && !session_->KeysHeld()) {
-                    into.insert(into.end(), event.text.begin(), event.text.end());
-                }
-                keysBefore = !into.empty();
+                if (!session_->KeysHeld()) into.push_back(KeyEvent::Untypable());
+            } else if (!session_->KeysHeld()) {
+                into.push_back(KeyEvent::Paste(std::string(event.text.begin(), event.text.end())));
             }
         }
-        events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(i));
     }
 
 private:
     // The parser for the code page in use: a new one when it changed, which
     // only happens between keys.
-    TerminalInputParser& Parser() {
-        const auto codePage = PcCodePage();
+    TerminalInputParser& Parser(PcCodePageId codePage) {
         if (!parser_ || codePage != codePage_) {
             parser_.emplace(TerminalInputOptions{session_->Encoding(), codePage});
             codePage_ = codePage;
@@ -144,8 +129,6 @@ private:
     const int escapeDelayMs_;
     std::optional<TerminalInputParser> parser_;
     PcCodePageId codePage_ = PcCodePageId::k437;
-    // Read, and waiting behind a paste for the keys before it to be read.
-    std::deque<TerminalInputEvent> pending_;
 };
 
 class TerminalResizes final : public KeySource {
@@ -153,7 +136,9 @@ public:
     explicit TerminalResizes(std::shared_ptr<TerminalSession> session) : session_(std::move(session)) {}
     int KeyReadyFd() const override { return session_->ResizeFd(); }
     bool Ended() const override { return session_->IsHungUp(); }
-    void TakeKeys(std::deque<std::uint8_t>&) override { session_->Resized(); }
+    void TakeEvents(const KeyContext&, std::vector<KeyEvent>& into) override {
+        if (session_->Resized()) into.push_back(KeyEvent::Redraw());
+    }
 
 private:
     std::shared_ptr<TerminalSession> session_;

@@ -52,6 +52,11 @@ constexpr std::string_view kLeave = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
 // Stopping where the terminal is given back right after: the colours reset
 // and the cursor, hidden by the picture, shown.
 constexpr std::string_view kPause = "\x1b[0m\x1b[?25h";
+// With nothing new published, how often the terminal's size and a continue
+// after a stop are looked at.
+constexpr auto kLookAgain = std::chrono::milliseconds(100);
+// How long a frame the terminal is slow to take waits for it at a time.
+constexpr int kWriteWaitMs = 15;
 // How long the terminal has to answer what it can show, once.
 constexpr auto kAskLimit = std::chrono::milliseconds(500);
 
@@ -72,22 +77,25 @@ std::optional<Size> SizeOfTerminal(int fd) {
 
 // A signal that ends or stops the program gives the terminal back from its
 // handler; the picture's thread must write nothing after that, and a frame
-// it cut off must not swallow the restoring bytes.
-std::atomic<bool> g_frozen{false};
-std::atomic<bool> g_writing{false};
-// Counted before each thaw clears g_frozen: a thread that finds the picture
-// not frozen sees the count, and so never writes the rest of a frame cut
-// off before the stop onto the screen taken again.
-std::atomic<std::uint32_t> g_thaws{0};
-std::atomic<bool> g_midFrame{false};
-std::atomic<int> g_emergencyFd{-1};
-// What takes the showing picture's images off the terminal (kitty's image,
-// sixel's screen), for the handler: set before the picture's thread starts.
-std::array<char, 64> g_leaveBytes{};
-std::atomic<std::size_t> g_leaveSize{0};
-// The picture hid the cursor: an end or stop shows it again, also where the
-// terminal's own entry has no way to (vt100).
-std::atomic<bool> g_cursorHidden{false};
+// it cut off must not swallow the restoring bytes. Each picture's own.
+struct PictureSignals {
+    std::atomic<bool> frozen{false};
+    std::atomic<bool> writing{false};
+    // Counted before each thaw clears frozen: a thread that finds the
+    // picture not frozen sees the count, and so never writes the rest of a
+    // frame cut off before the stop onto the screen taken again.
+    std::atomic<std::uint32_t> thaws{0};
+    std::atomic<bool> midFrame{false};
+    std::atomic<int> fd{-1};
+    // What takes the showing picture's images off the terminal (kitty's
+    // image, sixel's screen), for the handler: set before the picture's
+    // thread starts.
+    std::array<char, 64> leaveBytes{};
+    std::atomic<std::size_t> leaveSize{0};
+    // The picture hid the cursor: an end or stop shows it again, also where
+    // the terminal's own entry has no way to (vt100).
+    std::atomic<bool> cursorHidden{false};
+};
 
 // Writes from the handler on the picture's non-blocking descriptor: a
 // terminal that is behind (its buffer full, the usual case mid-frame) is
@@ -108,25 +116,27 @@ void WriteWaiting(int fd, std::string_view bytes) {
     }
 }
 
-void FreezePicture() {
+void FreezePicture(void* self) {
+    auto& signals = *static_cast<PictureSignals*>(self);
     const int savedErrno = errno;
-    g_frozen.store(true);
+    signals.frozen.store(true);
     // The write in progress is non-blocking and ends at once, but on a
     // loaded machine its thread may wait for a core for a long while: the
     // handler waits with it, or that write would land after the restore.
-    for (int naps = 0; g_writing.load() && naps < 2000; ++naps) ::poll(nullptr, 0, 1);
-    const int fd = g_emergencyFd.load();
-    if (g_midFrame.load() && fd >= 0) WriteWaiting(fd, kCutOff);
-    if (fd >= 0) WriteWaiting(fd, std::string_view(g_leaveBytes.data(), g_leaveSize.load()));
-    if (g_cursorHidden.load() && fd >= 0) WriteWaiting(fd, kPause);
+    for (int naps = 0; signals.writing.load() && naps < 2000; ++naps) ::poll(nullptr, 0, 1);
+    const int fd = signals.fd.load();
+    if (signals.midFrame.load() && fd >= 0) WriteWaiting(fd, kCutOff);
+    if (fd >= 0) WriteWaiting(fd, std::string_view(signals.leaveBytes.data(), signals.leaveSize.load()));
+    if (signals.cursorHidden.load() && fd >= 0) WriteWaiting(fd, kPause);
     errno = savedErrno;
 }
 
 // Continued after a stop: the thread draws the picture whole (it sees the
 // continue counted) as soon as the terminal is taken again.
-void ThawPicture() {
-    g_thaws.fetch_add(1);
-    g_frozen.store(false);
+void ThawPicture(void* self) {
+    auto& signals = *static_cast<PictureSignals*>(self);
+    signals.thaws.fetch_add(1);
+    signals.frozen.store(false);
 }
 
 // What the terminal says it can show, asked once for all the terminal's
@@ -148,15 +158,13 @@ class TerminalPicture final : public PictureDisplay {
 public:
     TerminalPicture(std::function<int()> ttyFd, std::function<void(std::string_view)> keepTyped, PictureKind kind,
                     bool forced)
-        : ttyFd_(std::move(ttyFd)), keepTyped_(std::move(keepTyped)), kind_(kind), forced_(forced) {
-        // Before the terminal's own restore is added at its take-over, so
-        // that this one runs first and its take-again last.
-        AddEmergencyRestore(FreezePicture, ThawPicture);
-    }
+        : ttyFd_(std::move(ttyFd)), keepTyped_(std::move(keepTyped)), kind_(kind), forced_(forced),
+          // Cut off before the terminal's screen is given back, taken again after it.
+          emergencyPart_(RegisterEmergencyPart({EndOrder::kPicture, FreezePicture, ThawPicture, &signals_})) {}
 
     ~TerminalPicture() override {
+        emergencyPart_.Remove();
         Stop();
-        g_emergencyFd.store(-1);
     }
 
     bool Show(std::string& whyNot) override {
@@ -185,7 +193,7 @@ public:
         CutOffIfOwed();
         Write(encoder_->Leave());
         Write(kLeave);
-        g_cursorHidden.store(false);
+        signals_.cursorHidden.store(false);
     }
 
     void Pause() override {
@@ -194,7 +202,7 @@ public:
         CutOffIfOwed();
         Write(encoder_->Leave());
         Write(kPause);
-        g_cursorHidden.store(false);
+        signals_.cursorHidden.store(false);
     }
 
     bool CoversText() const override { return true; }
@@ -207,13 +215,13 @@ private:
         OpenOut();
         if (!encoder_) encoder_ = MakePictureEncoder(kind_, ColoursOfThisTerminal());
         const std::string leave = encoder_->Leave();
-        const std::size_t size = std::min(leave.size(), g_leaveBytes.size());
-        std::copy_n(leave.begin(), size, g_leaveBytes.begin());
-        g_leaveSize.store(size);
+        const std::size_t size = std::min(leave.size(), signals_.leaveBytes.size());
+        std::copy_n(leave.begin(), size, signals_.leaveBytes.begin());
+        signals_.leaveSize.store(size);
         Forget();
-        g_frozen.store(false);
-        thawsSeen_ = g_thaws.load();
-        g_cursorHidden.store(true);
+        signals_.frozen.store(false);
+        thawsSeen_ = signals_.thaws.load();
+        signals_.cursorHidden.store(true);
         stop_ = false;
         // The thread takes none of the signals that end the program: their
         // handler runs on another thread, and finds this one's write over.
@@ -232,6 +240,7 @@ private:
             stop_ = true;
         }
         wake_.notify_all();
+        WakeDisplays();
         thread_.join();
         std::unique_lock lock(mutex_);
         FlushLocked(lock);
@@ -246,7 +255,7 @@ private:
             out_ = UniqueFd(::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
         }
         if (!out_.Valid()) out_ = UniqueFd(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-        g_emergencyFd.store(out_.Get());
+        signals_.fd.store(out_.Get());
     }
 
     void Run() {
@@ -254,21 +263,35 @@ private:
         std::unique_lock lock(mutex_);
         while (!stop_) {
             if (CatchUpWithThaw()) next = Clock::now();
-            const auto now = Clock::now();
-            if (now >= next) {
-                // A late tick is not made up for: the next one is a frame on.
-                next += kFramePeriod;
-                if (next <= now) next = now + kFramePeriod;
-                if (pending_.empty()) MakeFrame();
+            // Given back by a stop and not taken again yet (continued in the
+            // background): nothing may be written, so nothing is made.
+            if (signals_.frozen.load()) {
+                wake_.wait_for(lock, kLookAgain, [this] { return stop_; });
+                continue;
+            }
+            if (pending_.empty()) {
+                const auto now = Clock::now();
+                // At most one frame a VGA frame: a late one is not made up for.
+                if (now < next) {
+                    wake_.wait_until(lock, next, [this] { return stop_; });
+                    continue;
+                }
+                if (!MakeFrame()) {
+                    // Nothing new: asleep until the program publishes, or
+                    // a while, to see a resize or a continue after a stop.
+                    const auto wakes = DisplayWakes();
+                    lock.unlock();
+                    WaitForPublishedFrame(publishedSerial_, now + kLookAgain, wakes);
+                    lock.lock();
+                    continue;
+                }
+                next = now + kFramePeriod;
             }
             WriteSome();
-            if (pending_.empty()) {
-                wake_.wait_until(lock, next, [this] { return stop_; });
-            } else {
+            if (!pending_.empty()) {
                 lock.unlock();
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
                 struct pollfd out {OutFd(), POLLOUT, 0};
-                ::poll(&out, 1, static_cast<int>(std::clamp<long long>(left, 1, 15)));
+                ::poll(&out, 1, kWriteWaitMs);
                 lock.lock();
             }
         }
@@ -277,38 +300,35 @@ private:
     // Back from a stop: the terminal shows none of the picture, and what
     // was left of a frame is for a screen now gone.
     bool CatchUpWithThaw() {
-        const auto thaws = g_thaws.load();
-        if (thaws == thawsSeen_ || g_frozen.load()) return false;
+        const auto thaws = signals_.thaws.load();
+        if (thaws == thawsSeen_ || signals_.frozen.load()) return false;
         thawsSeen_ = thaws;
         pending_.clear();
         sent_ = 0;
-        g_midFrame.store(false);
+        signals_.midFrame.store(false);
         Forget();
         return true;
     }
 
-    void MakeFrame() {
+    // A frame of what is new (a published frame not shown, a new size, a
+    // screen to draw whole); false when there is nothing new.
+    bool MakeFrame() {
         const auto size = SizeOfTerminal(OutFd());
-        if (!size) return;
+        if (!size) return false;
         // Only what the program handed over: it writes video memory meanwhile.
-        if (TakePublishedFrame(publishedSerial_, published_)) publishedSerial_ = published_.serial;
-        if (published_.mode != PC_MODE_PICTURE) return;
-        const auto& memory = published_.picture.pixels;
-        const DacColours& dac = published_.picture.dac;
-        // A still picture costs a comparison, not a frame.
-        if (framed_ && *size == framedSize_ && dac == framedDac_ &&
-            std::equal(memory.begin(), memory.end(), framedPicture_.begin())) {
-            return;
-        }
-        std::copy(memory.begin(), memory.end(), framedPicture_.begin());
-        framedDac_ = dac;
+        const bool fresh = TakePublishedFrame(publishedSerial_, published_);
+        if (fresh) publishedSerial_ = published_.serial;
+        if (published_.mode != PC_MODE_PICTURE) return false;
+        // The mailbox hands over a frame only when it changed.
+        if (!fresh && framed_ && *size == framedSize_) return false;
         framedSize_ = *size;
         framed_ = true;
         const CellPixels cell = CellPixelsOfTty(OutFd(), answers_);
-        pending_ = encoder_->Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE>(framedPicture_), dac, size->columns,
-                                   size->rows, cell.width, cell.height);
-        if (g_midFrame.load()) pending_.insert(0, kCutOff);  // the last frame's, which the terminal did not take
+        pending_ = encoder_->Frame(std::span<const std::uint8_t, PC_PICTURE_SIZE>(published_.picture.pixels),
+                                   published_.picture.dac, size->columns, size->rows, cell.width, cell.height);
+        if (signals_.midFrame.load()) pending_.insert(0, kCutOff);  // the last frame's, which the terminal did not take
         sent_ = 0;
+        return true;
     }
 
     // The terminal shows what the writer sent no more: the next frame draws all.
@@ -320,14 +340,14 @@ private:
     // As much of the frame as the terminal takes now.
     void WriteSome() {
         while (sent_ < pending_.size()) {
-            g_writing.store(true);
-            if (g_frozen.load() || g_thaws.load() != thawsSeen_) {
-                g_writing.store(false);
+            signals_.writing.store(true);
+            if (signals_.frozen.load() || signals_.thaws.load() != thawsSeen_) {
+                signals_.writing.store(false);
                 return;
             }
-            g_midFrame.store(true);
+            signals_.midFrame.store(true);
             const ssize_t n = ::write(OutFd(), pending_.data() + sent_, pending_.size() - sent_);
-            g_writing.store(false);
+            signals_.writing.store(false);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) Abandon();
@@ -337,7 +357,7 @@ private:
         }
         pending_.clear();
         sent_ = 0;
-        g_midFrame.store(false);
+        signals_.midFrame.store(false);
     }
 
     // The rest of the frame, waiting for the terminal a while; what it will
@@ -365,7 +385,7 @@ private:
     // the cut-off goes first in whatever is written next (the next frame, the
     // leave, the restore of a signal that ends the program meanwhile).
     void CutOffIfOwed() {
-        if (g_midFrame.load() && Write(kCutOff)) g_midFrame.store(false);
+        if (signals_.midFrame.load() && Write(kCutOff)) signals_.midFrame.store(false);
     }
 
     // A few bytes outside any frame, waited for a while; whether all went.
@@ -400,14 +420,14 @@ private:
     std::unique_ptr<PictureEncoder> encoder_;  // made at the first picture
     MonitorFrame published_;
     std::uint64_t publishedSerial_ = 0;
-    // What the last frame was made of.
-    std::array<std::uint8_t, PC_PICTURE_SIZE> framedPicture_{};
-    DacColours framedDac_{};
+    // The size the last frame was made for.
     Size framedSize_;
     bool framed_ = false;
     std::string pending_;
     std::size_t sent_ = 0;
     std::uint32_t thawsSeen_ = 0;
+    PictureSignals signals_;
+    EmergencyRegistration emergencyPart_;
 };
 
 }  // namespace

@@ -23,48 +23,6 @@
 namespace pc_detail {
 namespace {
 
-// What the emergency restore writes to give the terminal back: computed
-// while taking the terminal over, because a signal handler may only write
-// bytes it already has. Kept for each level of taking.
-struct EmergencyBytes {
-    struct Level {
-        std::array<char, 512> leave{};
-        std::size_t leaveLength = 0;
-        std::array<char, 256> enter{};
-        std::size_t enterLength = 0;
-    };
-    std::array<Level, 3> levels{};  // by TerminalSession::Hold
-    struct termios userModes {};
-    struct termios programModes {};
-    int fd = -1;
-};
-EmergencyBytes g_emergency;
-// The TerminalSession::Hold the terminal is in, and the one it was in
-// before a stop.
-volatile std::sig_atomic_t g_terminalHold = 0;
-volatile std::sig_atomic_t g_holdBeforeStop = 0;
-
-void GiveTerminalBackNow() {
-    const auto hold = g_terminalHold;
-    g_holdBeforeStop = hold;
-    if (hold == 0) return;
-    g_terminalHold = 0;
-    const auto& level = g_emergency.levels[static_cast<std::size_t>(hold)];
-    WriteAll(g_emergency.fd, level.leave.data(), level.leaveLength);
-    ::tcsetattr(g_emergency.fd, TCSANOW, &g_emergency.userModes);
-}
-
-// After a stop: taken again as it was; the display draws anew when woken.
-void TakeTerminalAgainNow() {
-    const auto hold = g_holdBeforeStop;
-    if (hold == 0) return;
-    g_holdBeforeStop = 0;
-    ::tcsetattr(g_emergency.fd, TCSADRAIN, &g_emergency.programModes);
-    const auto& level = g_emergency.levels[static_cast<std::size_t>(hold)];
-    WriteAll(g_emergency.fd, level.enter.data(), level.enterLength);
-    g_terminalHold = hold;
-}
-
 template <std::size_t N>
 std::size_t CopyInto(std::array<char, N>& into, const std::string& bytes) {
     const auto length = std::min(bytes.size(), into.size());
@@ -73,8 +31,7 @@ std::size_t CopyInto(std::array<char, N>& into, const std::string& bytes) {
 }
 
 [[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "%s: Cannot use the terminal: %s\n", program_invocation_short_name, why.c_str());
-    std::exit(1);
+    FatalStop(1, std::string(program_invocation_short_name) + ": Cannot use the terminal: " + why);
 }
 
 bool Usable(const char* capability) { return capability != nullptr && capability != reinterpret_cast<const char*>(-1); }
@@ -165,11 +122,32 @@ pc_ansi::ScreenCaps CapsFromTerminfo(bool utf8) {
 
 }  // namespace
 
+void TerminalSession::GiveBackNow(void* self) {
+    auto& e = *static_cast<Emergency*>(self);
+    const auto hold = e.hold.load();
+    e.holdBeforeStop.store(hold);
+    if (hold == 0) return;
+    e.hold.store(0);
+    const auto& level = e.levels[static_cast<std::size_t>(hold)];
+    WriteAll(e.fd, level.leave.data(), level.leaveLength);
+    ::tcsetattr(e.fd, TCSANOW, &e.userModes);
+}
+
+// After a stop: taken again as it was; the display draws anew when woken.
+void TerminalSession::TakeAgainNow(void* self) {
+    auto& e = *static_cast<Emergency*>(self);
+    const auto hold = e.holdBeforeStop.exchange(0);
+    if (hold == 0) return;
+    ::tcsetattr(e.fd, TCSADRAIN, &e.programModes);
+    const auto& level = e.levels[static_cast<std::size_t>(hold)];
+    WriteAll(e.fd, level.enter.data(), level.enterLength);
+    e.hold.store(hold);
+}
+
 TerminalSession::~TerminalSession() {
     ShutDown();
-    if (g_emergency.fd == tty_.Get()) {
-        g_terminalHold = 0;
-        g_emergency.fd = -1;
+    if (emergencyPart_.Registered()) {
+        emergencyPart_.Remove();
         WakeOnResizeAndContinue(-1);
     }
 }
@@ -183,12 +161,18 @@ void TerminalSession::Take(Hold level) {
     }
     if (level == Hold::kScreen) Write(screenEnter_);
     hold_ = level;
-    g_terminalHold = static_cast<std::sig_atomic_t>(level);
+    emergency_->hold.store(static_cast<int>(level));
     if (level == Hold::kScreen && whenTaken_) whenTaken_();
 }
 
 void TerminalSession::GiveBack() {
     if (hold_ == Hold::kUser) return;
+    if (GivenBackByStop()) {
+        // The handler gave it back already, and the shell may have it now.
+        hold_ = Hold::kUser;
+        emergency_->holdBeforeStop.store(0);
+        return;
+    }
     std::string out;
     if (hold_ == Hold::kScreen) {
         out = leave_ ? leave_() : std::string();
@@ -198,19 +182,20 @@ void TerminalSession::GiveBack() {
     Write(out);
     ::tcsetattr(tty_.Get(), TCSADRAIN, &userModes_);
     hold_ = Hold::kUser;
-    g_terminalHold = 0;
+    emergency_->hold.store(0);
 }
 
 void TerminalSession::Write(std::string_view bytes) {
+    // Nothing onto the shell's screen while a stop holds the terminal back.
+    if (GivenBackByStop()) return;
     if (!bytes.empty() && tty_.Valid()) WriteAll(tty_.Get(), bytes.data(), bytes.size());
 }
 
-void TerminalSession::Resized() {
+bool TerminalSession::Resized() {
     std::array<char, 64> drained{};
     bool came = false;
     while (resizeRead_.Valid() && ::read(resizeRead_.Get(), drained.data(), drained.size()) > 0) came = true;
-    // Covered, the screen is another's: it is drawn anew when uncovered.
-    if (came && ScreenTaken() && !covered_ && whenResized_) whenResized_();
+    return came;
 }
 
 void TerminalSession::Bell() {
@@ -274,10 +259,10 @@ void TerminalSession::Open() {
 
     CatchEndingSignals();
     CatchSuspend();
-    AddEmergencyRestore(GiveTerminalBackNow, TakeTerminalAgainNow);
-    g_emergency.fd = tty_.Get();
-    g_emergency.userModes = userModes_;
+    emergency_->fd = tty_.Get();
+    emergency_->userModes = userModes_;
     PrepareEmergencyRestore();
+    emergencyPart_ = RegisterEmergencyPart({EndOrder::kText, GiveBackNow, TakeAgainNow, emergency_.get(), tty_.Get()});
     WakeOnResizeAndContinue(resizeWrite_.Get());
     opened_ = true;
 }
@@ -287,13 +272,13 @@ void TerminalSession::PrepareEmergencyRestore() {
     // Where styles are DECSCUSR, style 0 is the user's own.
     const auto& style = caps_.setCursorStyle;
     if (!style.empty()) restore += style.starts_with("\x1b[") && style.ends_with(" q") ? "\x1b[0 q" : caps_.resetCursorStyle;
-    auto& keys = g_emergency.levels[static_cast<std::size_t>(Hold::kKeys)];
+    auto& keys = emergency_->levels[static_cast<std::size_t>(Hold::kKeys)];
     keys.leaveLength = CopyInto(keys.leave, keysExit_);
     keys.enterLength = CopyInto(keys.enter, keysEnter_);
-    auto& screen = g_emergency.levels[static_cast<std::size_t>(Hold::kScreen)];
+    auto& screen = emergency_->levels[static_cast<std::size_t>(Hold::kScreen)];
     screen.leaveLength = CopyInto(screen.leave, restore + screenExit_ + keysExit_);
     screen.enterLength = CopyInto(screen.enter, keysEnter_ + screenEnter_);
-    g_emergency.programModes = programModes_;
+    emergency_->programModes = programModes_;
 }
 
 // The shell's prompt starts on a fresh line without asking the terminal
@@ -313,6 +298,19 @@ void TerminalSession::EndOnFreshLine() {
     const std::string erase = Capability("el");
     out += erase.empty() ? std::string("\x1b[K") : erase;
     Write(out);
+}
+
+bool TerminalCanBeTaken() {
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0') return false;
+    const UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    struct termios modes {};
+    if (!tty.Valid() || ::tcgetattr(tty.Get(), &modes) != 0) return false;
+    int status = 0;
+    if (setupterm(type, tty.Get(), &status) != OK) return false;
+    const bool usable = Usable(tigetstr("cup")) && tigetflag("hc") <= 0;
+    del_curterm(cur_term);
+    return usable;
 }
 
 bool TerminalHasColours() {

@@ -7,7 +7,10 @@
 
 #include <termios.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -15,6 +18,7 @@
 
 #include "platform/ansi/input.h"
 #include "platform/ansi/screen_caps.h"
+#include "platform/process_end.h"
 #include "platform/unique_fd.h"
 
 namespace pc_detail {
@@ -39,11 +43,15 @@ public:
     void Take(Hold level = Hold::kScreen);
     // Gives the terminal back to the user as it was before Take.
     void GiveBack();
-    // Taken far enough for keys; the screen as well.
-    bool Taken() const { return hold_ != Hold::kUser; }
-    bool ScreenTaken() const { return hold_ == Hold::kScreen; }
-    // The screen is another device's for now (a picture): resizes draw nothing.
+    // Taken far enough for keys; the screen as well. Not while a stop gave
+    // the terminal back and it is not taken again yet (the program continued
+    // in the background): its keys are the shell's, its screen too.
+    bool Taken() const { return hold_ != Hold::kUser && !GivenBackByStop(); }
+    bool ScreenTaken() const { return hold_ == Hold::kScreen && !GivenBackByStop(); }
+    bool GivenBackByStop() const { return hold_ != Hold::kUser && emergency_->hold.load() == 0; }
+    // The screen is another device's for now (a picture).
     void Cover(bool covered) { covered_ = covered; }
+    bool Covered() const { return covered_; }
     int Fd() const { return tty_.Get(); }
 
     // What the terminal can do, known once it is open.
@@ -60,14 +68,9 @@ public:
 
     // The terminal changed its size: readable when a resize came (a
     // self-pipe written by the SIGWINCH handler); Resized() drains it and
-    // tells the display.
+    // says whether one came (the display is redrawn through the keyboard).
     int ResizeFd() const { return resizeRead_.Get(); }
-    void WhenResized(std::function<void()> follow) { whenResized_ = std::move(follow); }
-    void Resized();
-    // The user asked for the screen anew (Ctrl-L): drawn whole, as after a resize.
-    void Repaint() {
-        if (ScreenTaken() && !covered_ && whenResized_) whenResized_();
-    }
+    bool Resized();
     // Keys came as UTF-8 where the locale names another encoding: the
     // terminal is UTF-8, and the screen may be drawn so.
     void NoteUtf8Keys() { utf8Keys_ = true; }
@@ -105,6 +108,28 @@ public:
     void ShutDown(std::string_view keep = {});
 
 private:
+    // What the signal handler uses to give the terminal back and take it
+    // again: computed while taking the terminal over, because a handler may
+    // only write bytes it already has. Kept for each level of taking; this
+    // session's own.
+    struct Emergency {
+        struct Level {
+            std::array<char, 512> leave{};
+            std::size_t leaveLength = 0;
+            std::array<char, 256> enter{};
+            std::size_t enterLength = 0;
+        };
+        std::array<Level, 3> levels{};  // by Hold
+        struct termios userModes {};
+        struct termios programModes {};
+        int fd = -1;
+        // The Hold the terminal is in, and the one it was in before a stop.
+        std::atomic<int> hold{0};
+        std::atomic<int> holdBeforeStop{0};
+    };
+    static void GiveBackNow(void* self);
+    static void TakeAgainNow(void* self);
+
     void Open();
     void PrepareEmergencyRestore();
     void EndOnFreshLine();
@@ -129,14 +154,18 @@ private:
     bool utf8Keys_ = false;
     std::function<void()> whenTaken_;
     std::function<std::string()> leave_;
-    std::function<void()> whenResized_;
     mutable std::mutex typedMutex_;
     std::string typed_;
+    std::unique_ptr<Emergency> emergency_ = std::make_unique<Emergency>();
+    EmergencyRegistration emergencyPart_;  // after what it uses, so that it goes first
 };
 
 // Whether the terminal that TERM names can show the PC's colours, by its
 // terminfo entry, asked without taking the terminal over. False also where
 // there is no usable terminal (opening it will say why).
 bool TerminalHasColours();
+// Whether the terminal can be taken over at all (it opens, TERM names a
+// type that places the cursor), asked without taking it.
+bool TerminalCanBeTaken();
 
 }  // namespace pc_detail

@@ -44,6 +44,7 @@ struct Bounds {
 };
 
 // The first and one past the last byte where two lines differ, when they do.
+// Whether a line of pixels differs from what it was, and where: [first, end).
 bool LineDiffers(const std::uint8_t* now, const std::uint8_t* before, int length, int& first, int& end) {
     if (std::memcmp(now, before, static_cast<std::size_t>(length)) == 0) return false;
     first = 0;
@@ -74,59 +75,21 @@ CanvasRect CanvasImage::ShowText(const TextFrame& text, BlinkPhase phase) {
         }
         return colours;
     }();
-    const TextFont font = VgaFont(text.codePage);
-    textColours_.resize(kTextScreenPixels);
-    const TextPixels colours(textColours_.data(), kTextScreenPixels);
-    Bounds changed;
-    const bool whole = shown_ != Shown::kText || text.codePage != text_.codePage ||
-                       text.monochrome != text_.monochrome || text.blink != text_.blink;
-    if (whole) {
+    // A picture showed in between: what the image holds is not the text.
+    if (shown_ != Shown::kText) {
         Resize(kTextWidth, kTextHeight);
-        RenderText(text, font, phase, colours);
-        changed.Add(0, 0, kTextWidth, kTextHeight);
-    } else {
-        // The rows whose cells, cursor or blink changed are drawn again, and
-        // compared with what they showed.
-        auto rows = RowsChangedByBlink(text, phase_, phase);
-        constexpr std::size_t kRowBytes = kTextColumns * 2;
-        for (std::size_t row = 0; row < kTextRows; ++row) {
-            if (std::memcmp(text.cells.data() + row * kRowBytes, text_.cells.data() + row * kRowBytes, kRowBytes) != 0) {
-                rows[row] = true;
-            }
-        }
-        if (text.cursorColumn != text_.cursorColumn || text.cursorRow != text_.cursorRow ||
-            text.cursorShape != text_.cursorShape) {
-            if (text_.cursorRow < kTextRows) rows[text_.cursorRow] = true;
-            if (text.cursorRow < kTextRows) rows[text.cursorRow] = true;
-        }
-        constexpr std::size_t kBandPixels = kTextCellHeight * kTextScreenWidth;
-        rowBefore_.resize(kBandPixels);
-        for (std::size_t row = 0; row < kTextRows; ++row) {
-            if (!rows[row]) continue;
-            std::uint8_t* band = textColours_.data() + row * kBandPixels;
-            std::memcpy(rowBefore_.data(), band, kBandPixels);
-            RenderText(text, font, phase, colours, row, row);
-            for (std::size_t line = 0; line < kTextCellHeight; ++line) {
-                int first = 0;
-                int end = 0;
-                if (LineDiffers(band + line * kTextScreenWidth, rowBefore_.data() + line * kTextScreenWidth,
-                                kTextWidth, first, end)) {
-                    const int y = static_cast<int>(row * kTextCellHeight + line);
-                    changed.Add(first, y, end, y + 1);
-                }
-            }
-        }
+        textImage_.Forget();
     }
+    Bounds changed;
+    for (const auto& line : textImage_.Update(text, phase)) changed.Add(line.first, line.y, line.end, line.y + 1);
     const CanvasRect rect = changed.Rect();
     for (int y = rect.y; y < rect.y + rect.height; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * kTextScreenWidth + static_cast<std::size_t>(rect.x);
-        const std::uint8_t* from = textColours_.data() + at;
+        const std::uint8_t* from = textImage_.Pixels().data() + at;
         std::uint32_t* to = pixels_.data() + at;
         for (int x = 0; x < rect.width; ++x) to[x] = kColours[from[x] & 0x0F];
     }
     shown_ = Shown::kText;
-    text_ = text;
-    phase_ = phase;
     return rect;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/frames.h"
+#include "platform/monitor/text_image.h"
 #include "platform/monitor/text_renderer.h"
 
 namespace pc_detail {
@@ -48,10 +49,7 @@ private:
     // One pixel a word, its bytes in ImageData's order.
     std::vector<std::uint32_t> pixels_;
 
-    TextFrame text_;
-    BlinkPhase phase_;
-    std::vector<std::uint8_t> textColours_;  // the text screen as text colours
-    std::vector<std::uint8_t> rowBefore_;    // a row of cells' colours as they were
+    TextImage textImage_;  // the text screen as text colours
 
     PictureFrame picture_;
 };

@@ -3,10 +3,10 @@
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <optional>
 
-#include "platform/backend.h"
-#include "platform/devices.h"
+#include "platform/pc_services.h"
 #include "platform/web/screen_text.h"
 
 // Module.cfOnScreenText, when the page sets it, hears of the text: glyphs
@@ -52,8 +52,9 @@ void TellPageOfText(const TextFrame& text, bool released) {
                        screen.cursorShown ? 1 : 0, released ? 1 : 0);
 }
 
-std::size_t PasteKept(std::size_t characters) {
-    const std::size_t room = RoomAtCursor(TextFrameOf(CurrentView()));
+std::size_t PasteKept(std::size_t characters, bool answerOpen) {
+    if (!answerOpen) return std::min(characters, kTextColumns);
+    const std::size_t room = RoomAtCursor(CurrentText());
     if (characters <= room) return characters;
     cf_web_paste_cut(static_cast<double>(room));
     return room;

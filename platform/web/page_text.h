@@ -20,9 +20,11 @@ void TellPageOfPicture();
 
 namespace pc_detail {
 
-// How many of a paste's `characters` an answer open at the cursor can take
-// (its room on the screen): what is past it never becomes keys, which would
-// only be refused one by one. The page is told when the paste was cut.
-std::size_t PasteKept(std::size_t characters);
+// How many of a paste's `characters` an answer can take: what is past it
+// never becomes keys, which would only be refused one by one. With an
+// answer open at the cursor, its room on the screen, and the page is told
+// when the paste was cut; with none open yet (a paste right behind the
+// Enter that opens one), a row of the screen, which no answer outgrows.
+std::size_t PasteKept(std::size_t characters, bool answerOpen);
 
 }  // namespace pc_detail

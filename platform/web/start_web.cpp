@@ -1,4 +1,5 @@
 // PcStart in the browser: there is one way of running, the page.
+#include "platform/pc_services.h"
 #include "platform/pc_start.h"
 #include "platform/web/web_backend.h"
 

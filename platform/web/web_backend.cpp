@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/picture_png.h"
+#include "platform/process_end.h"
 #include "platform/vga.h"
 #include "platform/web/canvas_image.h"
 #include "platform/web/page_text.h"
@@ -170,8 +171,8 @@ class Monitor {
 public:
     // What the program showed as it gave the display back: the console
     // starts from it, as the PC's screen stayed as the program left it.
-    void LastView(const ConsoleView& view) {
-        lastView_ = TextFrameOf(view);
+    void LastView(const TextFrame& view) {
+        lastView_ = view;
         haveLastView_ = true;
     }
     void Released(bool released) {
@@ -280,29 +281,20 @@ public:
     void PushUntypable() { keys_.push_back({Queued::Kind::kUntypable, 0}); }
     // A paste, its text waiting in the page, in its place among the keys.
     void PushPaste() { keys_.push_back({Queued::Kind::kPaste, 0}); }
-    void Take(std::deque<std::uint8_t>& into) {
-        TakeTyped();
-        // Whether the program has keys before the next paste still to read.
-        bool keysBefore = !into.empty();
-        while (!keys_.empty()) {
-            const Queued key = keys_.front();
-            if (key.kind == Queued::Kind::kPaste) {
-                // Whether a paste types depends on what the keys before it
-                // did (an Enter opens an answer): it waits until they are read.
-                if (keysBefore) return;
-                keys_.pop_front();
-                TakePaste(into);
-                keysBefore = !into.empty();
-                continue;
-            }
-            keys_.pop_front();
-            if (key.kind == Queued::Kind::kByte) {
-                into.push_back(key.byte);
-                keysBefore = true;
-            } else {
-                NoteUntypableKey();  // told after the keys before it, as they are in `into`
+    // In the order typed; the keyboard holds a paste until the keys before
+    // it are read, and types it only into a field being edited.
+    void Take(const KeyContext& context, std::vector<KeyEvent>& into) {
+        TakeTyped(context);
+        for (const Queued key : keys_) {
+            switch (key.kind) {
+                case Queued::Kind::kByte: into.push_back(KeyEvent::Bytes(std::string(1, static_cast<char>(key.byte)))); break;
+                case Queued::Kind::kUntypable: into.push_back(KeyEvent::Untypable()); break;
+                case Queued::Kind::kPaste:
+                    if (auto bytes = TakePaste(context)) into.push_back(KeyEvent::Paste(std::move(*bytes)));
+                    break;
             }
         }
+        keys_.clear();
     }
     bool Waiting() const { return !keys_.empty(); }
 
@@ -312,8 +304,8 @@ private:
         Kind kind;
         std::uint8_t byte;
     };
-    void TakeTyped();
-    void TakePaste(std::deque<std::uint8_t>& into);
+    void TakeTyped(const KeyContext& context);
+    std::optional<std::string> TakePaste(const KeyContext& context);
     std::deque<Queued> keys_;
 };
 
@@ -330,22 +322,20 @@ EM_JS(int, cf_web_take_typed, (int paste, char* into, int capacity), {
     return stringToUTF8(queue.shift(), into, capacity);
 });
 
-void PageKeys::TakePaste(std::deque<std::uint8_t>& into) {
+std::optional<std::string> PageKeys::TakePaste(const KeyContext& context) {
     const int waiting = cf_web_typed_length(1);
-    if (waiting < 0) return;
+    if (waiting < 0) return std::nullopt;
     // What lies past the most a paste keeps is never read.
     std::string buffer(std::min(static_cast<std::size_t>(waiting), kWebPasteLimit) + 1, '\0');
     const int length = cf_web_take_typed(1, buffer.data(), static_cast<int>(buffer.size()));
-    // A paste types only into an open answer, as in the terminal; on the
-    // form itself its letters would be taken for the form's keys.
-    if (length <= 0 || !TextEntryActive()) return;
+    if (length <= 0) return std::nullopt;
     const std::string_view text(buffer.data(), static_cast<std::size_t>(length));
-    const std::string bytes = WebPasteBytes(text, PcCodePage());
-    const std::size_t kept = PasteKept(bytes.size());
-    for (std::size_t i = 0; i < kept; ++i) into.push_back(static_cast<std::uint8_t>(bytes[i]));
+    std::string bytes = WebPasteBytes(text, context.codePage);
+    bytes.resize(PasteKept(bytes.size(), context.textEntry));
+    return bytes;
 }
 
-void PageKeys::TakeTyped() {
+void PageKeys::TakeTyped(const KeyContext& context) {
     std::string buffer;
     for (int waiting; (waiting = cf_web_typed_length(0)) >= 0;) {
         buffer.resize(static_cast<std::size_t>(waiting) + 1);
@@ -358,7 +348,7 @@ void PageKeys::TakeTyped() {
                 rest.remove_prefix(1);
                 continue;
             }
-            const WebKey key = WebKeyOf(WebKeyEvent{"", rest.substr(0, character->length)}, PcCodePage());
+            const WebKey key = WebKeyOf(WebKeyEvent{"", rest.substr(0, character->length)}, context.codePage);
             rest.remove_prefix(character->length);
             if (key.kind == WebKey::Kind::kBytes) Push(key.bytes);
             if (key.kind == WebKey::Kind::kUntypable) PushUntypable();
@@ -411,7 +401,7 @@ public:
     void Acquire() override { TheMonitor().Released(false); }
     // The monitor draws the frames the program publishes; the view is kept
     // for the console after a release.
-    void Present(const ConsoleView& view) override { TheMonitor().LastView(view); }
+    void Present(const TextFrame& text) override { TheMonitor().LastView(text); }
     void Release() override { TheMonitor().Released(true); }
     void ClearReleasedConsole() override {}
 };
@@ -426,7 +416,9 @@ public:
 class PageKeySource final : public KeySource {
 public:
     int KeyReadyFd() const override { return -1; }
-    void TakeKeys(std::deque<std::uint8_t>& into) override { PageKeys::Get().Take(into); }
+    void TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into) override {
+        PageKeys::Get().Take(context, into);
+    }
 };
 
 class WebAudioSpeaker final : public Speaker {
@@ -515,7 +507,8 @@ std::unique_ptr<Backend> MakeWebBackend() {
     ::umask(022);
     cf_web_listen();
     cf_web_exit_when_main_returns();
-    std::atexit(ShowTheEnd);  // also for the ends that go straight to exit()
+    // After the backend's own end, also for the ends that go straight to exit().
+    AddNormalEnd(ShowTheEnd, EndOrder::kShownAsLeft);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
     Backend::Parts parts;
     parts.text = std::make_unique<CanvasText>();

@@ -20,10 +20,13 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/devices.h"
 #include "platform/codepage.h"
 #include "platform/frames.h"
+#include "platform/monitor/text_image.h"
 #include "platform/monitor/text_renderer.h"
 #include "platform/monitor/vga_fonts.h"
+#include "platform/process_end.h"
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/vga.h"
@@ -120,12 +123,19 @@ struct VgaWindow::Impl {
     mutable std::mutex keysLock;
     std::deque<QueuedKey> keys;
 
-    std::mutex stopLock;
-    std::condition_variable stopSignal;
-    bool stopping = false;
+    std::atomic<bool> stopping{false};
+    // Whether SDL's event queue takes events pushed from other threads (it
+    // is up, and not being shut down): a push wakes the display thread.
+    std::mutex eventsLock;
+    bool eventsUp = false;
     std::thread thread;
+    // Waits on the mailbox for the display thread, which waits on SDL's
+    // events: a frame published wakes it with an event.
+    std::thread watcher;
     std::atomic<bool> joined{false};
 
+    std::atomic<std::uint64_t> firstFrame{0};
+    std::atomic<std::uint64_t> wakes{0};
     std::atomic<std::uint64_t> framesSeen{0};
     std::atomic<std::uint64_t> framesChanged{0};
     std::atomic<std::uint64_t> framesDrawn{0};
@@ -151,8 +161,7 @@ struct VgaWindow::Impl {
     bool textStale = true;   // published text not yet drawn
     BlinkPhase shownPhase;
     SharpScaler textScaler;
-    std::vector<std::uint8_t> textPixels = std::vector<std::uint8_t>(kTextScreenPixels);
-    std::vector<std::uint8_t> shownTextPixels = std::vector<std::uint8_t>(kTextScreenPixels);
+    TextImage textImage;
     bool dropNextText = false;
 
     ~Impl() { Stop(); }
@@ -165,6 +174,11 @@ struct VgaWindow::Impl {
 
     void Stop();
     void Run(std::promise<std::string> opened);
+    void Watch();
+    void WakeDisplayThread();
+    void WaitForEvents(std::uint64_t untilNs);
+    bool SomethingToShow(std::uint64_t frame) const;
+    std::uint64_t NextBlinkNs(std::uint64_t now) const;
     std::string Start();
     void Finish();
     void PumpEvents();
@@ -174,7 +188,7 @@ struct VgaWindow::Impl {
     void ShowFrame(std::uint64_t frame);
     bool ShowText(std::uint64_t frame);
     bool Draw(const DacColours& dac);
-    bool DrawText();
+    bool DrawText(const std::vector<TextImage::Line>& lines);
     SDL_Surface* DrawableSurface();
     bool Blit(SDL_Surface* surface, SharpScaler& with, std::span<const std::uint8_t> pixels,
               const std::array<std::uint32_t, 256>& inColours);
@@ -199,22 +213,42 @@ void CloseAllAtExit() {
 }  // namespace
 
 void VgaWindow::Impl::Stop() {
-    {
-        const std::lock_guard hold(stopLock);
-        stopping = true;
-    }
-    stopSignal.notify_all();
+    stopping.store(true);
+    WakeDisplays();
+    WakeDisplayThread();
+    if (watcher.joinable() && watcher.get_id() != std::this_thread::get_id()) watcher.join();
     if (!thread.joinable()) return;
     if (thread.get_id() == std::this_thread::get_id()) {
         // The close request ended the program from the display thread: it
         // cannot wait for itself, and the process is ending anyway.
         thread.detach();
+        if (watcher.joinable()) watcher.detach();
         return;
     }
     thread.join();
     {
         const std::lock_guard hold(g_openLock);
         g_open.erase(this);
+    }
+}
+
+void VgaWindow::Impl::WakeDisplayThread() {
+    const std::lock_guard hold(eventsLock);
+    if (!eventsUp) return;
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    sdl->PushEvent(&wake);
+}
+
+void VgaWindow::Impl::Watch() {
+    std::uint64_t seen = 0;
+    for (;;) {
+        const auto wakesSeen = DisplayWakes();
+        if (stopping.load()) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        if (!WaitForPublishedFrame(seen, until, wakesSeen)) continue;
+        seen = PublishedSerial();
+        WakeDisplayThread();
     }
 }
 
@@ -252,10 +286,16 @@ std::string VgaWindow::Impl::Start() {
     if (surface->format->BytesPerPixel != 4) return "the display is not a 24-bit colour display";
     rendererName = "surface";
     sdl->StartTextInput();
+    const std::lock_guard hold(eventsLock);
+    eventsUp = true;
     return {};
 }
 
 void VgaWindow::Impl::Finish() {
+    {
+        const std::lock_guard hold(eventsLock);
+        eventsUp = false;
+    }
     window.reset();
     if (videoStarted) {
         const QuietStderr quiet;
@@ -272,29 +312,71 @@ void VgaWindow::Impl::Run(std::promise<std::string> opened) {
         Finish();
         return;
     }
-    std::uint64_t frame = FrameOf(NowNs());
-    if (FrameStartNs(frame) + kMidFrameNs <= NowNs()) ++frame;
-    for (;;) {
-        {
-            std::unique_lock hold(stopLock);
-            const auto when = platformEpoch + std::chrono::nanoseconds(FrameStartNs(frame) + kMidFrameNs);
-            if (stopSignal.wait_until(hold, when, [this] { return stopping; })) break;
-        }
-        PumpEvents();
-        ShowFrame(frame);
-        // Frames slept through (a busy machine) are gone, as on a monitor.
+    // The frame whose middle comes next.
+    const auto nextFrame = [this] {
         const std::uint64_t now = NowNs();
         std::uint64_t next = FrameOf(now);
         if (FrameStartNs(next) + kMidFrameNs <= now) ++next;
-        frame = std::max(frame + 1, next);
+        return next;
+    };
+    std::uint64_t frame = nextFrame();
+    firstFrame.store(frame, std::memory_order_relaxed);
+    while (!stopping.load()) {
+        PumpEvents();
+        if (stopping.load()) break;
+        if (!SomethingToShow(frame)) {
+            // A still picture, a still screen between blinks: asleep until an
+            // event (a key, an expose, a published frame, the stop) or the
+            // next blink.
+            WaitForEvents(NextBlinkNs(NowNs()));
+            frame = std::max(frame, nextFrame());
+            continue;
+        }
+        // Shown at the frame's middle, events taken meanwhile.
+        const std::uint64_t when = FrameStartNs(frame) + kMidFrameNs;
+        if (NowNs() < when) {
+            WaitForEvents(when);
+            continue;
+        }
+        ShowFrame(frame);
+        // Frames slept through (a busy machine) are gone, as on a monitor.
+        frame = std::max(frame + 1, nextFrame());
     }
     Finish();
+}
+
+void VgaWindow::Impl::WaitForEvents(std::uint64_t untilNs) {
+    wakes.fetch_add(1, std::memory_order_relaxed);
+    const std::uint64_t now = NowNs();
+    if (untilNs <= now) return;
+    // Whole milliseconds, rounded up, so that a wait never ends just before
+    // its moment and spins.
+    const std::uint64_t ms = std::min<std::uint64_t>((untilNs - now + 999'999) / 1'000'000, 1'000);
+    sdl->WaitEventTimeout(nullptr, static_cast<int>(ms));
+}
+
+// Whether the frame shows something the window does not: a frame published
+// since, a window to draw anew, a blink that changes the text screen.
+bool VgaWindow::Impl::SomethingToShow(std::uint64_t frame) const {
+    if (mustDraw || PublishedSerial() != publishedSerial) return true;
+    if (!textShown || published.mode != PC_MODE_TEXT) return false;
+    return PhaseShownBy(published.text, BlinkPhaseOfFrame(frame)) != shownPhase;
+}
+
+// The middle of the next frame whose blink phase differs, where a text screen
+// shows (the cursor's phase turns every 8 frames); far off otherwise.
+std::uint64_t VgaWindow::Impl::NextBlinkNs(std::uint64_t now) const {
+    constexpr std::uint64_t kFar = 1'000'000'000;
+    if (!textShown) return now + kFar;
+    const std::uint64_t turn = (FrameOf(now) / 8 + 1) * 8;
+    return FrameStartNs(turn) + kMidFrameNs;
 }
 
 void VgaWindow::Impl::PumpEvents() {
     SDL_Event event{};
     while (sdl->PollEvent(&event) != 0) {
         switch (event.type) {
+            case SDL_USEREVENT: break;  // a wake: a frame published, or the stop
             case SDL_KEYDOWN: HandleKey(event.key); break;
             case SDL_TEXTINPUT: HandleText(event.text.text); break;
             case SDL_WINDOWEVENT:
@@ -390,17 +472,12 @@ bool VgaWindow::Impl::ShowText(std::uint64_t frame) {
     }
     const BlinkPhase phase = PhaseShownBy(published.text, BlinkPhaseOfFrame(frame));
     if (textShown && !textStale && !mustDraw && phase == shownPhase) return true;
-    const TextFont font = VgaFont(published.text.codePage);
-    if (textShown && !textStale && !mustDraw) {
-        // Only the blink changed: its rows alone are drawn again.
-        const auto rows = RowsChangedByBlink(published.text, shownPhase, phase);
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            if (rows[row]) RenderText(published.text, font, phase, TextPixels(textPixels), row, row);
-        }
-    } else {
-        RenderText(published.text, font, phase, TextPixels(textPixels));
+    if (!textShown) textImage.Forget();  // the picture showed where the text was
+    const auto& lines = textImage.Update(published.text, phase);
+    if (!DrawText(lines)) {
+        mustDraw = true;  // all of it again at the next frame
+        return true;
     }
-    if (!DrawText()) return true;  // tried again next frame
     framesDrawn.fetch_add(1, std::memory_order_relaxed);
     mustDraw = false;
     textShown = true;
@@ -448,7 +525,7 @@ bool VgaWindow::Impl::Draw(const DacColours& dac) {
     return Blit(surface, scaler, shownPicture, colours);
 }
 
-bool VgaWindow::Impl::DrawText() {
+bool VgaWindow::Impl::DrawText(const std::vector<TextImage::Line>& lines) {
     SDL_Surface* surface = DrawableSurface();
     if (surface == nullptr) return false;
     const SDL_PixelFormat& format = *surface->format;
@@ -460,40 +537,22 @@ bool VgaWindow::Impl::DrawText() {
     }
     const PictureBox now = PictureBoxIn(surface->w, surface->h);
     textScaler.Resize(now.width, now.height, static_cast<int>(kTextScreenWidth), static_cast<int>(kTextScreenHeight));
-    if (!textShown || mustDraw || now != box) {
-        if (!Blit(surface, textScaler, textPixels, textColours)) return false;
-        shownTextPixels = textPixels;
-        return true;
-    }
-    // Only the rows that changed (a blinking cursor's cell, a typed
+    if (!textShown || mustDraw || now != box) return Blit(surface, textScaler, textImage.Pixels(), textColours);
+    // Only the lines that changed (a blinking cursor's cell, a typed
     // character's line, a blinking word elsewhere) are scaled and sent anew,
     // each run of them on its own.
     auto* out = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(box.y) * surface->pitch +
                 static_cast<std::ptrdiff_t>(box.x) * 4;
-    const auto rowDiffers = [&](std::size_t y) {
-        const auto row = static_cast<std::ptrdiff_t>(y * kTextScreenWidth);
-        return !std::equal(textPixels.begin() + row, textPixels.begin() + row + kTextScreenWidth,
-                           shownTextPixels.begin() + row);
-    };
     std::vector<SDL_Rect> changed;
-    for (std::size_t y = 0; y < kTextScreenHeight;) {
-        if (!rowDiffers(y)) {
-            ++y;
-            continue;
-        }
-        const std::size_t first = y;
-        while (y + 1 < kTextScreenHeight && rowDiffers(y + 1)) ++y;
-        const auto rows = textScaler.ScaleRows(textPixels, textColours, out, surface->pitch, first, y);
+    for (std::size_t i = 0; i < lines.size();) {
+        const auto first = static_cast<std::size_t>(lines[i].y);
+        std::size_t last = first;
+        while (++i < lines.size() && static_cast<std::size_t>(lines[i].y) == last + 1) ++last;
+        const auto rows = textScaler.ScaleRows(textImage.Pixels(), textColours, out, surface->pitch, first, last);
         if (rows.count > 0) changed.push_back({box.x, box.y + rows.first, box.width, rows.count});
-        ++y;
     }
-    shownTextPixels = textPixels;
-    if (!changed.empty() &&
-        sdl->UpdateWindowSurfaceRects(window.get(), changed.data(), static_cast<int>(changed.size())) != 0) {
-        mustDraw = true;  // all of it again at the next frame
-        return false;
-    }
-    return true;
+    return changed.empty() ||
+           sdl->UpdateWindowSurfaceRects(window.get(), changed.data(), static_cast<int>(changed.size())) == 0;
 }
 
 VgaWindow::VgaWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -515,11 +574,8 @@ std::unique_ptr<VgaWindow> VgaWindow::Open(std::function<void()> onCloseRequeste
     impl->settings = settings;
     impl->platformEpoch = std::chrono::steady_clock::now() - std::chrono::nanoseconds(ClockNowNs());
     UseUtf8Characters();  // here, on the program's thread: the locale is the process's
-    static const bool hooked = [] {
-        std::atexit(CloseAllAtExit);
-        return true;
-    }();
-    (void)hooked;
+    // Closed before the backend's end gives back the rest.
+    AddNormalEnd(CloseAllAtExit, EndOrder::kPicture);
 
     std::promise<std::string> opened;
     auto result = opened.get_future();
@@ -533,32 +589,33 @@ std::unique_ptr<VgaWindow> VgaWindow::Open(std::function<void()> onCloseRequeste
         impl->Stop();
         return nullptr;
     }
+    impl->watcher = std::thread([raw = impl.get()] { raw->Watch(); });
     return std::unique_ptr<VgaWindow>(new VgaWindow(std::move(impl)));
 }
 
 int VgaWindow::KeyReadyFd() const { return impl_->keyReady.Get(); }
 
-void VgaWindow::TakeKeys(std::deque<std::uint8_t>& into) {
+void VgaWindow::TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into) {
     std::deque<QueuedKey> waiting;
     {
         const std::lock_guard hold(impl_->keysLock);
         waiting.swap(impl_->keys);
         impl_->keyReady.Lower();
     }
-    const PcCodePageId codePage = PcCodePage();
     for (const auto& key : waiting) {
         switch (key.kind) {
             case QueuedKey::Kind::kKey: {
                 const auto bytes = PcKeyBytesOf(key.key);
-                into.insert(into.end(), bytes.bytes.begin(), bytes.bytes.begin() + bytes.count);
+                into.push_back(KeyEvent::Bytes(std::string(bytes.bytes.begin(), bytes.bytes.begin() + bytes.count)));
                 break;
             }
-            case QueuedKey::Kind::kByte: into.push_back(key.byte); break;
+            case QueuedKey::Kind::kByte: into.push_back(KeyEvent::Bytes(std::string(1, static_cast<char>(key.byte)))); break;
             case QueuedKey::Kind::kGlyph: {
-                const WindowGlyph glyph = WindowGlyphOf(key.glyph, codePage);
-                if (glyph.kind == WindowGlyph::Kind::kByte) into.push_back(glyph.byte);
-                // Told in its place: after the keys already put into `into`.
-                if (glyph.kind == WindowGlyph::Kind::kUntypable) NoteUntypableKey();
+                const WindowGlyph glyph = WindowGlyphOf(key.glyph, context.codePage);
+                if (glyph.kind == WindowGlyph::Kind::kByte) {
+                    into.push_back(KeyEvent::Bytes(std::string(1, static_cast<char>(glyph.byte))));
+                }
+                if (glyph.kind == WindowGlyph::Kind::kUntypable) into.push_back(KeyEvent::Untypable());
                 break;
             }
         }
@@ -566,9 +623,12 @@ void VgaWindow::TakeKeys(std::deque<std::uint8_t>& into) {
 }
 
 VgaWindow::Counts VgaWindow::FrameCounts() const {
-    return Counts{impl_->framesSeen.load(std::memory_order_relaxed), impl_->framesChanged.load(std::memory_order_relaxed),
+    const std::uint64_t now = FrameOf(impl_->NowNs());
+    const std::uint64_t first = impl_->firstFrame.load(std::memory_order_relaxed);
+    return Counts{now > first ? now - first : 0, impl_->framesChanged.load(std::memory_order_relaxed),
                   impl_->lastChangedFrame.load(std::memory_order_relaxed),
-                  impl_->framesDrawn.load(std::memory_order_relaxed)};
+                  impl_->framesDrawn.load(std::memory_order_relaxed), impl_->framesSeen.load(std::memory_order_relaxed),
+                  impl_->wakes.load(std::memory_order_relaxed)};
 }
 
 std::string VgaWindow::RendererName() const { return impl_->rendererName; }

@@ -9,8 +9,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pc_detail {
+
+struct KeyContext;  // devices.h
+struct KeyEvent;
 
 class VgaWindow {
 public:
@@ -35,16 +39,18 @@ public:
 
     // Readable while keys typed in the window wait to be taken.
     int KeyReadyFd() const;
-    // Appends the waiting keys as PC key bytes (text through the present code
-    // page, as the terminal gives it); never blocks.
-    void TakeKeys(std::deque<std::uint8_t>& into);
+    // Appends the waiting keys as key events (text through the context's
+    // code page, as the terminal gives it); never blocks.
+    void TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into);
 
     // What the display thread has done, for tests and benchmarks.
     struct Counts {
-        std::uint64_t framesSeen = 0;     // frames of the frame clock looked at
+        std::uint64_t framesSeen = 0;     // frames of the frame clock while the window was open
         std::uint64_t framesChanged = 0;  // of them, frames that showed something new
         std::uint64_t lastChangedFrame = 0;  // the frame clock's number of the last of those
         std::uint64_t framesDrawn = 0;    // frames drawn into the window, for a change, a blink or a resize
+        std::uint64_t framesLookedAt = 0;  // frames the display thread looked at: only those with something new
+        std::uint64_t waits = 0;          // times the display thread went to sleep
     };
     Counts FrameCounts() const;
     std::string RendererName() const;

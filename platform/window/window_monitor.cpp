@@ -1,4 +1,4 @@
-#include "platform/window/window_monitor.h"
+#include "platform/window/window_backend.h"
 
 #include <cstdio>
 #include <utility>
@@ -28,7 +28,7 @@ public:
 
     // The window takes the text screen from the frames the platform
     // publishes at the program's calls, as it takes the picture.
-    void Present(const ConsoleView&) override {}
+    void Present(const TextFrame&) override {}
 
     void Release() override { monitor_->Close(); }
     void ClearReleasedConsole() override {}

@@ -26,8 +26,8 @@ public:
     void Close() { window_.reset(); }
 
     int KeyReadyFd() const { return window_ ? window_->KeyReadyFd() : -1; }
-    void TakeKeys(std::deque<std::uint8_t>& into) {
-        if (window_) window_->TakeKeys(into);
+    void TakeEvents(const KeyContext& context, std::vector<KeyEvent>& into) {
+        if (window_) window_->TakeEvents(context, into);
     }
 
 private:

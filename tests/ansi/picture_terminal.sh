@@ -7,12 +7,21 @@
 #     the probe asks the terminal what it can show and draws two frames; the
 #     window, read back, must show the picture's colours and one-pixel lines
 #     where the layout puts them.
-#   picture_terminal.sh xterm|kitty demo|blocks <gfxdemo>
+#   picture_terminal.sh xterm|kitty demo|blocks <gfxdemo> [<picture_compare> <kitty_replay>]
 #     the graphics demo, with the picture in the terminal chosen by what the
 #     terminal answers (demo) or forced to half blocks (blocks); it must show
-#     in pixels (more colours than the terminal's 8 could give) or in half
-#     blocks (no more than those), end on a key and take its picture away.
+#     in pixels (more colours than the terminal's 8 could give; in kitty,
+#     given picture_compare, one of the headless demo's frames of the colour
+#     cycle pixel for pixel) or in half blocks (no more than those), end on a
+#     key and take its picture away.
+#   picture_terminal.sh kitty frames <kitty_replay> <gfxdemo> <picture_compare>
+#     the headless demo's frames through the kitty writer one by one; at
+#     frames before and after its first change too big for one command
+#     (frame 75 when every frame is sent) and in the fade out (where the
+#     image goes again, in chunks), the window must show that frame pixel
+#     for pixel.
 # Either way the shell after the program must find no reply left over.
+# KEEP_WORK=DIR keeps the work folder (frames, last screenshot) there.
 set -u
 terminal=$1
 mode=$2
@@ -29,7 +38,7 @@ source "$here/../support/xvfb.sh"
 cleanup() {
   [[ -n $terminal_pid ]] && kill "$terminal_pid" 2>/dev/null
   stop_xvfb
-  rm -rf "$work"
+  [[ -n ${KEEP_WORK:-} ]] && cp -r "$work" "$KEEP_WORK"; rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -40,19 +49,43 @@ wait_for "the display to answer" display_answers
 
 kind=sixel
 [[ $terminal == kitty ]] && kind=kitty
+# The headless demo's frames to hold the window against, and the tool that
+# does it.
+gfxdemo=
+compare=
+case $mode in
+  demo) gfxdemo=$program compare=${4:-} ;;&
+  demo) [[ $kind == kitty && -z ${5:-} ]] && fail "the kitty demo needs picture_compare and kitty_replay" ;;
+  frames) gfxdemo=$4 compare=$5 ;;
+esac
+frames_dir=$work
+if [[ -n $compare ]]; then
+  # The frames up to the stops below (replay), or 64 in a row of the colour
+  # cycle while the demo waits for its key: every state the cycle has.
+  if [[ $mode == frames ]]; then frame_list=$(seq -s, 0 520); else frame_list=$(seq -s, 400 463); fi
+  "$gfxdemo" --headless --frames "$frame_list" --out "$frames_dir" >/dev/null || fail "no headless frames"
+fi
 # In the terminal: the program, then a read of whatever the terminal still
 # sends (a reply the program left would be the shell's), then nothing more.
 # The demo is told the terminal has 8 colours, so that half blocks could
 # not pass for pixels.
 case $mode in
   probe) run="'$program' $kind '$work'" ;;
-  demo) run="env -u COLORTERM TERM=xterm CF_PICTURE=terminal '$program'" ;;
+  frames)
+    [[ $kind == kitty ]] || fail "frames is for kitty"
+    run="'$program' '$frames_dir' 520 74,75,80,200,350,520"
+    ;;
+  demo)
+    run="env -u COLORTERM TERM=xterm CF_PICTURE=terminal '$program'"
+    # The cell and grid kitty has, so that the box the writer takes is known.
+    [[ $kind == kitty ]] && run="'$5' '$work' layout && $run"
+    ;;
   blocks) run="env -u COLORTERM TERM=xterm CF_PICTURE=blocks '$program'" ;;
   *) fail "no such mode: $mode" ;;
 esac
 after="2>'$work/program.err'; echo \$? > '$work/status'; stty -icanon -echo min 0 time 3;"
 after+=" dd bs=1 count=256 of='$work/leftover' 2>/dev/null; touch '$work/done'"
-if [[ $mode == probe ]]; then
+if [[ $mode == probe || $mode == frames ]]; then
   command=(sh -c "$run $after; exec sleep 60")
 else
   # An interactive shell, as a user has; it says when it waits for a
@@ -105,6 +138,44 @@ finished() {
   [[ ! -s $work/leftover ]] || fail "left for the shell: $(od -c "$work/leftover" | head -3)"
 }
 
+# Whether the window shows one of the given headless frames pixel for pixel
+# in the picture's box (x y width height in the text area); what the nearest
+# missed by in $work/compare.out.
+text_area_margins() {
+  margin_x=$(((window_w - grid_columns * cell_w) / 2)) margin_y=$(((window_h - grid_rows * cell_h) / 2))
+}
+shows_frame() {
+  local box_x=$1 box_y=$2 box_w=$3 box_h=$4
+  shift 4
+  shot || return 1
+  text_area_margins
+  "$compare" "$work/screen.ppm" $((box_x + margin_x)) $((box_y + margin_y)) "$box_w" "$box_h" "$@" >"$work/compare.out"
+}
+read_answers() {
+  read -r answers < "$work/answers"
+  read -r cell_w cell_h < <(sed -E 's/.*cell=([0-9]+)x([0-9]+).*/\1 \2/' <<<"$answers")
+  read -r grid_columns grid_rows < <(sed -E 's/.*grid=([0-9]+)x([0-9]+).*/\1 \2/' <<<"$answers")
+}
+
+if [[ $mode == frames ]]; then
+  have_answers() { [[ -s $work/box ]] || { [[ -e $work/done ]] && fail "replay failed: $(cat "$work/program.err")"; false; }; }
+  wait_for "the replay's first frame" have_answers
+  read_answers
+  read -r box_x box_y box_w box_h < "$work/box"
+  for stop in 74 75 80 200 350 520; do
+    frame=$(printf '%s/frame-%04d.png' "$frames_dir" "$stop")
+    wait_for "the replay at frame $stop" test -e "$work/shown-$stop"
+    holds_within "${WAIT_FOR_SECONDS:-10}" shows_frame "$box_x" "$box_y" "$box_w" "$box_h" "$frame" ||
+      fail "frame $stop: $(cat "$work/compare.out")"
+    echo "frame $stop pixel for pixel ($(awk -v n="$stop" '$1 == n { print $2 " bytes, " $3 " commands, " $4 " of them later chunks" }' "$work/commands"))"
+    touch "$work/go-$stop"
+  done
+  wait_for "the replay's end" finished
+  first_chunked=$(awk '$1 > 0 && $4 > 0 { print $1; exit }' "$work/commands")
+  echo "kitty in $terminal: frames 74 to 520 pixel for pixel ($answers; the first command in chunks after the first frame: ${first_chunked:-none})"
+  exit 0
+fi
+
 # Whether the mean saturation of the window's pixels is above the given one.
 saturated() { [[ $(convert "$work/screen.ppm" -colorspace HSL -channel G -separate -format "%[fx:mean > $1]" info:) == 1 ]]; }
 if [[ $mode == demo || $mode == blocks ]]; then
@@ -113,7 +184,15 @@ if [[ $mode == demo || $mode == blocks ]]; then
   xdotool mousemove $((origin_x + window_w / 2)) $((origin_y + window_h / 2))
   xdotool type "( $run $after )"
   xdotool key Return
-  if [[ $mode == demo ]]; then
+  if [[ $mode == demo && $kind == kitty ]]; then
+    wait_for "the terminal's answers" test -s "$work/box"
+    read_answers
+    read -r box_x box_y box_w box_h < "$work/box"
+    cycle=("$frames_dir"/frame-*.png)
+    shows_cycle() { shows_frame "$box_x" "$box_y" "$box_w" "$box_h" "${cycle[@]}"; }
+    holds_within "${WAIT_FOR_SECONDS:-10}" shows_cycle || fail "the demo's picture: $(cat "$work/compare.out")"
+    kind="kitty, $(basename "$(cat "$work/compare.out")") pixel for pixel"
+  elif [[ $mode == demo ]]; then
     # Many colours, and coloured: a terminal's smoothed text has many greys.
     in_pixels() { local n; n=$(colours) && (( n > 64 )) && saturated 0.05; }
     wait_for "the demo's picture in pixels" in_pixels

@@ -10,7 +10,7 @@
 
 #include "platform/ansi/screen_writer.h"
 #include "platform/codepage.h"
-#include "support/form_screen.h"
+#include "tools/support/form_screen.h"
 #include "vt_model.h"
 
 namespace ansi_test {

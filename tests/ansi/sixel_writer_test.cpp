@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ansi/picture_scene.h"
+#include "ansi/sixel_screen.h"
 #include "platform/ansi/sixel_writer.h"
 
 namespace {
@@ -21,154 +23,10 @@ using ansi_test::Scene;
 using pc_ansi::LayoutSixel;
 using pc_ansi::SixelLayout;
 using pc_ansi::SixelPictureWriter;
+using sixel_test::kUnpainted;
+using sixel_test::Rgb;
+using sixel_test::SixelScreen;
 
-using Rgb = std::array<int, 3>;  // percent, as sixel colour registers hold them
-constexpr Rgb kUnpainted = {-1, -1, -1};
-
-// A terminal's screen of pixels that runs cursor positions, erase display
-// and sixel images, as the writer sends them.
-class SixelScreen {
-public:
-    SixelScreen(int columns, int rows, int cellWidth, int cellHeight)
-        : width_(columns * cellWidth), height_(rows * cellHeight), cellWidth_(cellWidth), cellHeight_(cellHeight),
-          pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kUnpainted) {}
-
-    void Feed(std::string_view bytes) {
-        painted_ = {width_, height_, -1, -1};
-        std::size_t i = 0;
-        while (i < bytes.size()) {
-            if (bytes.substr(i, 2) == "\x1bP") {
-                const std::size_t end = bytes.find("\x1b\\", i);
-                if (end == std::string_view::npos) {
-                    errors_.push_back("unfinished sixel image");
-                    return;
-                }
-                Image(bytes.substr(i + 2, end - i - 2));
-                i = end + 2;
-            } else if (bytes.substr(i, 2) == "\x1b[") {
-                std::size_t end = i + 2;
-                while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
-                const std::string body(bytes.substr(i + 2, end - i - 2));
-                const char final = end < bytes.size() ? bytes[end] : '\0';
-                if (final == 'H') {
-                    const auto semicolon = body.find(';');
-                    row_ = std::stoi(body.substr(0, semicolon)) - 1;
-                    column_ = std::stoi(body.substr(semicolon + 1)) - 1;
-                } else if (final == 'J' && body == "2") {
-                    std::fill(pixels_.begin(), pixels_.end(), kUnpainted);
-                } else if (!(final == 'm' && body == "0") && !(final == 'l' && body == "?25")) {
-                    errors_.push_back("CSI " + body + final);
-                }
-                i = end + 1;
-            } else {
-                errors_.push_back("byte outside a sequence");
-                ++i;
-            }
-        }
-    }
-
-    const Rgb& At(int x, int y) const {
-        return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
-    }
-    const std::vector<std::string>& Errors() const { return errors_; }
-    // The pixels the last Feed painted: left, top, right, bottom (exclusive).
-    std::array<int, 4> Painted() const { return painted_; }
-
-private:
-    void Image(std::string_view body) {
-        const std::size_t q = body.find('q');
-        if (q == std::string_view::npos || body.substr(0, q) != "0;1;0") {
-            errors_.push_back("sixel parameters " + std::string(body.substr(0, q)));
-            return;
-        }
-        std::vector<Rgb> registers(256, Rgb{0, 0, 0});
-        const int originX = column_ * cellWidth_;
-        const int originY = row_ * cellHeight_;
-        int x = 0;
-        int band = 0;
-        int selected = 0;
-        int declaredWidth = 0;
-        int declaredHeight = 0;
-        std::size_t i = q + 1;
-        const auto number = [&] {
-            int n = 0;
-            while (i < body.size() && body[i] >= '0' && body[i] <= '9') n = n * 10 + (body[i++] - '0');
-            return n;
-        };
-        const auto put = [&](char sixel, int count) {
-            for (int k = 0; k < count; ++k, ++x) {
-                const int bitsOf = sixel - 63;
-                for (int r = 0; r < 6; ++r) {
-                    if (!(bitsOf & 1 << r)) continue;
-                    const int y = band * 6 + r;
-                    if (x >= declaredWidth || y >= declaredHeight) errors_.push_back("a pixel outside the image");
-                    const int px = originX + x;
-                    const int py = originY + y;
-                    if (px >= width_ || py >= height_) {
-                        errors_.push_back("a pixel off the screen");
-                        continue;
-                    }
-                    pixels_[static_cast<std::size_t>(py) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(px)] =
-                        registers[static_cast<std::size_t>(selected)];
-                    painted_ = {std::min(painted_[0], px), std::min(painted_[1], py), std::max(painted_[2], px + 1),
-                                std::max(painted_[3], py + 1)};
-                }
-            }
-        };
-        while (i < body.size()) {
-            const char c = body[i];
-            if (c == '"') {
-                ++i;
-                number();
-                ++i;
-                number();
-                ++i;
-                declaredWidth = number();
-                ++i;
-                declaredHeight = number();
-            } else if (c == '#') {
-                ++i;
-                selected = number();
-                if (selected > 255) errors_.push_back("register past 255");
-                selected = std::min(selected, 255);
-                if (i < body.size() && body[i] == ';') {
-                    ++i;
-                    if (number() != 2) errors_.push_back("a colour not in RGB");
-                    Rgb rgb{};
-                    for (int& part : rgb) {
-                        ++i;
-                        part = number();
-                    }
-                    registers[static_cast<std::size_t>(selected)] = rgb;
-                }
-            } else if (c == '!') {
-                ++i;
-                const int count = number();
-                put(body[i++], count);
-            } else if (c == '$') {
-                x = 0;
-                ++i;
-            } else if (c == '-') {
-                x = 0;
-                ++band;
-                ++i;
-            } else if (c >= 63 && c <= 126) {
-                put(c, 1);
-                ++i;
-            } else {
-                errors_.push_back(std::string("sixel byte ") + c);
-                ++i;
-            }
-        }
-    }
-
-    int width_, height_, cellWidth_, cellHeight_;
-    std::vector<Rgb> pixels_;
-    int row_ = 0;
-    int column_ = 0;
-    std::array<int, 4> painted_{};
-    std::vector<std::string> errors_;
-};
 
 Rgb Expected(const Scene& scene, int entry) {
     const auto percent = [](int v) { return (v * 100 + 31) / 63; };
@@ -204,6 +62,8 @@ TEST(SixelAttributes, SixelAmongTheDeviceAttributes) {
     EXPECT_FALSE(pc_ansi::AttributesOfferSixel(""));
 }
 
+constexpr int kHuge = std::numeric_limits<int>::max();
+
 TEST(SixelLayout, LargestFourToThreeImageAboveTheLastRow) {
     struct Case {
         int columns, rows, cellWidth, cellHeight;
@@ -218,6 +78,11 @@ TEST(SixelLayout, LargestFourToThreeImageAboveTheLastRow) {
         {32, 13, 10, 20, {0, 0, 320, 240, 10, 20}},       // every pixel, rows doubled 1 in 5
         {80, 1, 10, 20, {0, 0, 0, 0, 10, 20}},            // no row above the last
         {0, 25, 10, 20, {0, 0, 0, 0, 10, 20}},
+        // Sizes no terminal has: taken as cells of 65536 pixels, the largest
+        // image, nothing wrapped.
+        {80, 25, kHuge, kHuge, {39, 11, 1280, 960, kHuge, kHuge}},
+        {kHuge, kHuge, kHuge, kHuge, {32767, 32767, 1280, 960, kHuge, kHuge}},
+        {kHuge, kHuge, 10, 20, {32704, 32744, 1280, 960, 10, 20}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LayoutSixel(c.columns, c.rows, c.cellWidth, c.cellHeight), c.expected)
@@ -335,6 +200,23 @@ TEST(SixelWriter, OnlyTheRowsOfCellsThatChangedAreSent) {
     EXPECT_EQ(images, (std::vector<std::string>{"\"1;1;640;20", "\"1;1;640;20"}));
     EXPECT_NE(bytes.find("\x1b[1;9H\x1bP"), std::string::npos);
     EXPECT_NE(bytes.find("\x1b[19;9H\x1bP"), std::string::npos);
+}
+
+// A cell as large as an int goes (a terminal's reply can say so): the whole
+// picture in one image at the cell of the layout.
+TEST(SixelWriter, HugeCellsGiveOneImageOfTheLayout) {
+    const Scene scene = PlasmaScene();
+    for (const auto& size : {std::array{80, 25, kHuge, kHuge}, std::array{80, 25, kHuge, 20}, std::array{80, 25, 10, kHuge}}) {
+        SixelPictureWriter writer;
+        const std::string bytes = writer.Frame(scene.Picture(), scene.dac, size[0], size[1], size[2], size[3]);
+        const SixelLayout layout = writer.Layout();
+        ASSERT_GT(layout.width, 0);
+        const std::string at = "\x1b[" + std::to_string(layout.top + 1) + ";" + std::to_string(layout.left + 1) + "H\x1bP";
+        EXPECT_NE(bytes.find(at), std::string::npos) << size[2] << "x" << size[3];
+        EXPECT_EQ(bytes.find("\x1bP"), bytes.rfind("\x1bP")) << size[2] << "x" << size[3];
+        EXPECT_NE(bytes.find("\"1;1;" + std::to_string(layout.width) + ";"), std::string::npos);
+        EXPECT_EQ(writer.Frame(scene.Picture(), scene.dac, size[0], size[1], size[2], size[3]), "");
+    }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "support/pty_child.h"
+#include "tools/support/pty_child.h"
 
 namespace {
 

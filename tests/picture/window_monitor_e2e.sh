@@ -6,6 +6,9 @@
 #   goodbye   started from a terminal (tmux): what the program printed onto
 #             its text screen in the window stays in the terminal, above the
 #             prompt, once the window has closed
+#   terminal_keys  started from a terminal (tmux) with CF_PICTURE=window: a
+#             key typed in the terminal reaches the program beside the
+#             window's (the demo goes on to its end) and is not echoed there
 #   window_monitor_e2e.sh <gfxdemo> <handover_probe> <scenario>
 # Exits 77 (skipped) where Xvfb, xdotool, xwininfo, setsid or tmux are missing.
 set -u
@@ -89,6 +92,29 @@ goodbye)
   expected=$'Goodbye from the probe.\nCafé closes at 9.\nPress a key.\nstatus=0'
   got=$(pane_text | grep -v '^$' | grep -v PROMPT | head -4)
   [[ $got == "$expected" ]] || fail "the goodbye above the prompt: $got"
+  ;;
+
+terminal_keys)
+  tm new-session -d -x 80 -y 25 \
+    "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE=/dev/null SDL_AUDIODRIVER=no-such-driver LANG=C.UTF-8 TERM=tmux-256color DISPLAY=$display ${sanitizer_settings[*]@Q} PS1='PROMPT> ' bash --noprofile --norc --noediting -i"
+  wait_for "the shell prompt" pane_has "PROMPT>"
+  tm send-keys -l -- "clear; CF_PICTURE=window $gfxdemo; echo status=\$?"
+  tm send-keys Enter
+  demo_window() { [[ -n $(window_id gfxdemo) ]]; }
+  wait_for "the demo's window" demo_window
+  # Raw mode is taken with the window; a key typed before would be the
+  # terminal's own line editing's, and echoed.
+  raw_mode() {
+    local tty modes
+    tty=$(tm display -p '#{pane_tty}') && modes=$(stty -F "$tty" -a 2>/dev/null) || return 1
+    grep -qw -- '-icanon' <<<"$modes" && grep -qw -- '-echo' <<<"$modes"
+  }
+  wait_for "the terminal in raw mode" raw_mode
+  tm send-keys -l q
+  wait_for "the demo's end after a key typed in the terminal" pane_has "status=0"
+  pane_has "q" && fail "the key was echoed in the terminal: $(pane_text)"
+  gone() { [[ -z $(window_id gfxdemo) ]]; }
+  wait_for "the window to close" gone
   ;;
 
 *)

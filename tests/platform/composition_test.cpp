@@ -7,9 +7,10 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
 #include "platform/pc.h"
 #include "platform/pc_headless.h"
 
@@ -22,11 +23,12 @@ public:
     explicit TextLog(std::shared_ptr<Log> log) : log_(std::move(log)) {}
     void Acquire() override { log_->push_back("text acquire"); }
     void AcquireKeys() override { log_->push_back("text keys"); }
-    void Present(const pc_detail::ConsoleView&) override { log_->push_back("text present"); }
+    void Present(const pc_detail::TextFrame&) override { log_->push_back("text present"); }
     void Redraw() override { log_->push_back("text redraw"); }
+    void Repaint() override { log_->push_back("text repaint"); }
     void Cover(bool covered) override { log_->push_back(covered ? "text covered" : "text uncovered"); }
     void Release() override { log_->push_back("text release"); }
-    void End(const pc_detail::ConsoleView* left) override { log_->push_back(left ? "text end keeping" : "text end"); }
+    void End(const pc_detail::TextFrame* left) override { log_->push_back(left ? "text end keeping" : "text end"); }
     void ClearReleasedConsole() override { log_->push_back("text clear released"); }
 
 private:
@@ -53,10 +55,16 @@ private:
     bool can_;
 };
 
+// The user asks for the screen anew (Ctrl-L, a resize) before the next key.
+bool g_redrawTyped = false;
+
 class OneKey final : public pc_detail::KeySource {
 public:
     int KeyReadyFd() const override { return -1; }
-    void TakeKeys(std::deque<std::uint8_t>& into) override { into.push_back('y'); }
+    void TakeEvents(const pc_detail::KeyContext&, std::vector<pc_detail::KeyEvent>& into) override {
+        if (std::exchange(g_redrawTyped, false)) into.push_back(pc_detail::KeyEvent::Redraw());
+        into.push_back(pc_detail::KeyEvent::Bytes("y"));
+    }
 };
 
 struct Ended {
@@ -75,7 +83,7 @@ struct PictureRow {
     bool can;
 };
 
-enum class Step { kMode19, kMode3, kRelease, kDraw, kReadKey, kCursor, kExit };
+enum class Step { kMode19, kMode3, kRelease, kDraw, kReadKey, kRedrawThenKey, kCursor, kExit };
 
 struct StepAndTold {
     Step step;
@@ -95,6 +103,10 @@ void Perform(Step step) {
         case Step::kRelease: PcReleaseDisplay(); break;
         case Step::kDraw: PcTextMemory(PC_TEXT_SEGMENT_COLOR)[0] = 'A'; break;
         case Step::kReadKey: PcReadKey(); break;
+        case Step::kRedrawThenKey:
+            g_redrawTyped = true;
+            PcReadKey();
+            break;
         case Step::kCursor: PcSetCursorPos(1, 1); break;
         case Step::kExit: PcExit(0); break;
     }
@@ -143,6 +155,19 @@ const HandOverCase kCases[] = {
       {Step::kDraw, {"text acquire"}},
       {Step::kMode19, {"window show"}},
       {Step::kExit, {"window pause", "text end keeping"}}}},
+    {"a redraw typed goes to the text screen where it shows",
+     {{"terminal", true, true}},
+     {{Step::kDraw, {"text acquire"}},
+      {Step::kRedrawThenKey, {"text present", "text repaint"}},
+      {Step::kMode19, {"text covered", "terminal show"}},
+      {Step::kRedrawThenKey, {}},  // covered: the picture follows the terminal itself
+      {Step::kRelease, {"terminal pause", "text uncovered", "text release"}},
+      {Step::kMode3, {"text clear released"}},
+      {Step::kExit, {"text end"}}}},
+    {"a redraw typed before the screen is taken",
+     {{"window", false, true}},
+     {{Step::kRedrawThenKey, {"text keys"}},  // nothing shown to draw anew
+      {Step::kExit, {"text end"}}}},
 };
 
 class HandOver : public ::testing::TestWithParam<HandOverCase> {

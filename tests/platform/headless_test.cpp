@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
 #include "platform/pc_headless.h"
 
 namespace {

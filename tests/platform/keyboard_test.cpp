@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 #include <thread>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
 #include "platform/keyboard.h"
 #include "platform/pc_headless.h"
 #include "platform/unique_fd.h"
@@ -33,9 +36,9 @@ public:
         write_ = UniqueFd(ends[1]);
     }
     int KeyReadyFd() const override { return read_.Get(); }
-    void TakeKeys(std::deque<std::uint8_t>& into) override {
+    void TakeEvents(const pc_detail::KeyContext&, std::vector<pc_detail::KeyEvent>& into) override {
         std::uint8_t byte = 0;
-        while (::read(read_.Get(), &byte, 1) == 1) into.push_back(byte);
+        while (::read(read_.Get(), &byte, 1) == 1) into.push_back(pc_detail::KeyEvent::Bytes(std::string(1, static_cast<char>(byte))));
     }
     void Type(std::string_view keys) { ASSERT_TRUE(WriteAll(write_.Get(), keys.data(), keys.size())); }
     void HangUp() { write_.Reset(); }
@@ -156,7 +159,9 @@ TEST_F(KeyboardTest, ASourceThatHangsUpIsNoLongerWaitedOn) {
 struct WindowLike {
     PipeKeys pipe;
     int KeyReadyFd() const { return pipe.KeyReadyFd(); }
-    void TakeKeys(std::deque<std::uint8_t>& into) { pipe.TakeKeys(into); }
+    void TakeEvents(const pc_detail::KeyContext& context, std::vector<pc_detail::KeyEvent>& into) {
+        pipe.TakeEvents(context, into);
+    }
 };
 
 TEST_F(KeyboardTest, AnObjectWithKeysDropsInAsAKeySource) {
@@ -167,5 +172,92 @@ TEST_F(KeyboardTest, AnObjectWithKeysDropsInAsAKeySource) {
     window->pipe.Type("w");
     EXPECT_EQ(PcReadKey(), 'w');
 }
+
+// Key events as the keyboard applies them, one rule for every source: a
+// paste waits until the keys before it are read and types only into a field
+// being edited (as it is when its turn comes); an untypable character is
+// told in its place; a redraw goes to the display and types nothing.
+using pc_detail::KeyEvent;
+
+// A source that gives its events one batch a take.
+class EventScript final : public KeySource {
+public:
+    explicit EventScript(std::vector<std::vector<KeyEvent>> batches) : batches_(std::move(batches)) {}
+    int KeyReadyFd() const override { return -1; }
+    void TakeEvents(const pc_detail::KeyContext& context, std::vector<KeyEvent>& into) override {
+        codePagesSeen.push_back(context.codePage);
+        if (next_ < batches_.size()) into.insert(into.end(), batches_[next_].begin(), batches_[next_].end());
+        ++next_;
+    }
+    std::vector<PcCodePageId> codePagesSeen;
+
+private:
+    std::vector<std::vector<KeyEvent>> batches_;
+    std::size_t next_ = 0;
+};
+
+struct EventCase {
+    std::string name;
+    std::vector<std::vector<KeyEvent>> batches;
+    // The field is being edited once this many bytes were read (-1: never).
+    int editingAfter;
+    // What the program reads: bytes, '!' for an untypable character; and
+    // how many redraws the display was asked for.
+    std::string read;
+    int redraws;
+};
+
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyEvents : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(KeyEvents, AreAppliedInOrderByTheKeyboard) {
+    const auto& c = GetParam();
+    std::vector<std::unique_ptr<KeySource>> sources;
+    auto script = std::make_unique<EventScript>(c.batches);
+    auto* seen = script.get();
+    sources.push_back(std::move(script));
+    int redraws = 0;
+    std::size_t readSoFar = 0;
+    Keyboard::Options options;
+    options.idleWaitMs = 0;
+    options.context = [&] {
+        const bool editing = c.editingAfter >= 0 && readSoFar >= static_cast<std::size_t>(c.editingAfter);
+        return pc_detail::KeyContext{PcCodePageId::k437, editing};
+    };
+    options.whenRedraw = [&] { ++redraws; };
+    Keyboard keyboard(std::move(sources), std::move(options));
+    std::string read;
+    for (int looks = 0; looks < 64 && read.size() < c.read.size(); ++looks) {
+        if (keyboard.TakeUntypable()) {
+            read += '!';
+            continue;
+        }
+        if (!keyboard.Poll()) continue;
+        read += static_cast<char>(keyboard.Wait());
+        ++readSoFar;
+    }
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(redraws, c.redraws);
+    ASSERT_FALSE(seen->codePagesSeen.empty());
+    EXPECT_EQ(seen->codePagesSeen.front(), PcCodePageId::k437);  // told to the source, not asked by it
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, KeyEvents,
+    ::testing::Values(
+        EventCase{"BytesInOrder", {{KeyEvent::Bytes("ab"), KeyEvent::Bytes("c")}}, -1, "abc", 0},
+        EventCase{"PasteIntoAField", {{KeyEvent::Paste("xy")}}, 0, "xy", 0},
+        EventCase{"PasteOutsideAFieldIsDropped", {{KeyEvent::Paste("xy"), KeyEvent::Bytes("k")}}, -1, "k", 0},
+        // The Enter before the paste opens the field: the paste waits for it
+        // to be read, then types.
+        EventCase{"PasteWaitsForTheKeysBefore", {{KeyEvent::Bytes("\r"), KeyEvent::Paste("xy"), KeyEvent::Bytes("z")}}, 1,
+                  "\rxyz", 0},
+        EventCase{"TwoPastesEachWaitForTheOther", {{KeyEvent::Paste("ab"), KeyEvent::Paste("cd")}}, 0, "abcd", 0},
+        EventCase{"UntypableInItsPlace", {{KeyEvent::Bytes("a"), KeyEvent::Untypable(), KeyEvent::Bytes("b")}}, -1, "a!b", 0},
+        EventCase{"RedrawTypesNothing", {{KeyEvent::Bytes("a"), KeyEvent::Redraw()}, {KeyEvent::Bytes("b")}}, -1, "ab", 1},
+        EventCase{"RedrawBehindAPasteWaitsWithIt",
+                  {{KeyEvent::Bytes("a"), KeyEvent::Paste("p"), KeyEvent::Redraw()}}, 0, "ap", 1}),
+    [](const ::testing::TestParamInfo<EventCase>& param) { return param.param.name; });
 
 }  // namespace

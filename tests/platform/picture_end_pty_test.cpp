@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/pty_child.h"
+#include "tools/support/pty_child.h"
 #include "support/wait_until.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <thread>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
 #include "platform/pc_headless.h"
 #include "platform/process_end.h"
 
@@ -67,6 +67,31 @@ TEST(ProcessEnd, AnInterruptEndsTheProgramEvenWhereCtrlCIsIgnored) {
     EXPECT_TRUE(end.restored);
     ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
     EXPECT_EQ(WEXITSTATUS(end.status), 130);
+}
+
+// The program's own data (a draft of unsaved answers) is kept at a
+// termination whatever the backend, a window alone included.
+TEST(ProcessEnd, ProgramDataAloneIsKeptAtATermination) {
+    int report[2] = {-1, -1};
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        g_restoreReport = report[1];
+        pc_detail::AddEmergencyRestore(ReportRestore);
+        ::kill(::getpid(), SIGTERM);
+        for (int i = 0; i < 100; ++i) ::usleep(50'000);
+        ::_exit(0);  // not ended
+    }
+    ::close(report[1]);
+    char mark = 0;
+    const bool restored = ::read(report[0], &mark, 1) == 1 && mark == 'R';
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(restored);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
 TEST(ProcessEnd, HeadlessInterruptEndsAtTheNextKeyboardCall) {

@@ -248,6 +248,39 @@ suspend)
   expect_given_back
   ;;
 
+suspend_wrapped)
+  # Started through a wrapper that stays (a shell script, make run): on
+  # Ctrl-Z the wrapper stops at once and the shell takes the terminal back
+  # while the program, slowed here, is still giving it back; fg brings the
+  # program back all the same, and it does not stop a second time.
+  start_shell
+  run "stty -g > $work/before; clear; sh -c '$probe --slow-stop 400 --pidfile $work/pid1; echo wrapped-status=\$?'"
+  wait_for "probe on the alternate screen" flag_is alternate_on 1
+  wait_for "probe drawn" pane_has_line "probe ready"
+  key "61" a
+  tm send-keys C-z
+  wait_for "the shell's job notice" pane_has "Stopped"
+  stopped() { [[ $(ps -o stat= -p "$(cat "$work/pid1")") == T* ]]; }
+  wait_for "probe stopped" stopped
+  expect_given_back
+  # Continued in the background, it leaves the shell's terminal alone (its
+  # keys too: a read would stop it) until it is in the foreground again.
+  run "clear; bg; sleep 0.5; echo BACKGROUND-DONE"
+  wait_for "the shell after bg" pane_has "BACKGROUND-DONE"
+  running() { [[ $(ps -o stat= -p "$(cat "$work/pid1")") == S* ]]; }
+  wait_for "probe running in the background" running
+  flag_is alternate_on 0 || fail "taken again in the background"
+  pane_has "probe ready" && fail "drawn in the background"
+  expect_given_back
+  run "fg"
+  wait_for "taken again" flag_is alternate_on 1
+  wait_for "drawn anew" pane_has_line "probe ready"
+  pane_has_line "keys: 61" || fail "screen not drawn in full after fg"
+  key "61 62" b
+  tm send-keys q
+  wait_for "probe ended" pane_has_line "wrapped-status=0"
+  ;;
+
 no_terminal)
   # No controlling terminal at all.
   setsid -w env LANG=C.UTF-8 TERM=xterm-256color "$probe" </dev/null >"$work/out" 2>"$work/err"

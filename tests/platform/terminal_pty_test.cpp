@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "platform/ansi/screen_caps.h"
+#include "platform/pc_services.h"
 #include "platform/terminal/backend.h"
 #include "platform/pc.h"
-#include "support/pty_child.h"
+#include "tools/support/pty_child.h"
 
 namespace {
 

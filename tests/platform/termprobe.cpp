@@ -4,21 +4,34 @@
 // through PcExit(3); b sounds a tone; p switches to code page 437; k crashes; r gives
 // the display back, reads a line in the user's own terminal mode, clears the
 // console and draws again. --equipment prints the display that the equipment
-// word reports (bits 4-5) and ends.
+// word reports (bits 4-5) and ends. --slow-stop MS makes the give-back at a
+// stop or an ending signal take MS milliseconds longer, as on a loaded
+// machine or under strace. --pidfile FILE writes the process id there.
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/pc.h"
 #include "platform/pc_start.h"
+#include "platform/process_end.h"
 
 namespace {
 
 std::uint8_t* g_text = nullptr;
+long g_slowStopMs = 0;
+
+// Before the terminal is given back: only a signal-safe sleep.
+void SlowDown() {
+    struct timespec pause {g_slowStopMs / 1000, g_slowStopMs % 1000 * 1'000'000};
+    while (::nanosleep(&pause, &pause) != 0) {
+    }
+}
 
 void Put(int column, int row, const char* bytes, std::uint8_t attribute) {
     for (std::size_t i = 0; bytes[i] != '\0'; ++i) {
@@ -44,14 +57,22 @@ void DrawCells() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--pidfile") == 0) {
-        if (std::FILE* file = std::fopen(argv[2], "w")) {
-            std::fprintf(file, "%d\n", static_cast<int>(::getpid()));
-            std::fclose(file);
+    bool equipment = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--equipment") == 0) {
+            equipment = true;
+        } else if (std::strcmp(argv[i], "--pidfile") == 0 && i + 1 < argc) {
+            if (std::FILE* file = std::fopen(argv[++i], "w")) {
+                std::fprintf(file, "%d\n", static_cast<int>(::getpid()));
+                std::fclose(file);
+            }
+        } else if (std::strcmp(argv[i], "--slow-stop") == 0 && i + 1 < argc) {
+            g_slowStopMs = std::strtol(argv[++i], nullptr, 10);
+            pc_detail::AddEmergencyRestore(SlowDown);
         }
     }
     PcStart();
-    if (argc == 2 && std::strcmp(argv[1], "--equipment") == 0) {
+    if (equipment) {
         std::printf("equipment display %d\n", (PcEquipmentWord() >> 4) & 3);
         return 0;
     }

@@ -7,24 +7,31 @@
 #  - beside them, in the same run, DOSBox on the same two programs, where a
 #    script that measures it is given (DOSBOX_PEER or --peer), with its
 #    default window;
+#  - with --terminal, the terminal's own picture of a still scene (half
+#    blocks, and sixel and kitty forced) in a tmux pane of 80x25 and 200x60,
+#    the program waiting for a key: processor time of its process;
 #  - the length in real time of a 64-step fade, against 64 / 70.086 s.
-# Usage: bench_window.sh <window_probe> [--peer SCRIPT] [--size WxH]...
+# Usage: bench_window.sh <window_probe> [--peer SCRIPT] [--size WxH]... [--terminal <picture_probe>]
 set -u
 
 probe=$1
 shift
 peer=${DOSBOX_PEER:-}
+terminal_probe=
 sizes=()
 while [[ $# -gt 0 ]]; do
   case $1 in
     --peer) peer=$2; shift 2 ;;
     --size) sizes+=("$2"); shift 2 ;;
-    *) echo "usage: bench_window.sh <window_probe> [--peer SCRIPT] [--size WxH]..." >&2; exit 2 ;;
+    --terminal) terminal_probe=$2; shift 2 ;;
+    *) echo "usage: bench_window.sh <window_probe> [--peer SCRIPT] [--size WxH]... [--terminal <picture_probe>]" >&2; exit 2 ;;
   esac
 done
 [[ ${#sizes[@]} -gt 0 ]] || sizes=(640x400 640x480)
 
-for tool in Xvfb xdpyinfo; do
+tools=(Xvfb xdpyinfo)
+[[ -n $terminal_probe ]] && tools+=(tmux)
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "bench_window: $tool is not installed" >&2; exit 1; }
 done
 
@@ -34,7 +41,10 @@ fail() { echo "bench_window: $*" >&2; exit 1; }
 source "${BASH_SOURCE[0]%/*}/../support/wait_for.sh"
 # shellcheck source=../support/xvfb.sh
 source "${BASH_SOURCE[0]%/*}/../support/xvfb.sh"
+# shellcheck source=../support/tmux.sh
+source "${BASH_SOURCE[0]%/*}/../support/tmux.sh"
 cleanup() {
+  [[ -n $terminal_probe ]] && tmux_stop
   stop_xvfb
   wait 2>/dev/null
   rm -rf "$work"
@@ -83,6 +93,21 @@ for size in "${sizes[@]}"; do
     printf 'window %-4s %-8s %s of a core, drawn to the %s\n' "$program" "$size" "$figure" "${renderer:-?}"
   done
 done
+
+if [[ -n $terminal_probe ]]; then
+  for size in 80x25 200x60; do
+    for picture in blocks sixel kitty; do
+      tmux_stop
+      tm new-session -d -x "${size%x*}" -y "${size#*x}" \
+        "exec env CF_PICTURE=$picture TERM=tmux-256color LANG=C.UTF-8 $terminal_probe $work/notes"
+      probe_up() { pid=$(tm display -p '#{pane_pid}' 2>/dev/null) && [[ -n $pid && -r /proc/$pid/stat ]]; }
+      wait_for "the terminal's probe" probe_up
+      figure=$(cpu_of "$pid")
+      printf 'terminal %-6s %-8s still picture: %s of a core\n' "$picture" "$size" "${figure%% (*}"
+    done
+  done
+  tmux_stop
+fi
 
 if [[ -n $peer ]]; then
   for program in WAIT FILL; do

@@ -249,10 +249,19 @@ case $scenario in
     # once in 8 frames, beside the first drawings while the window opens and
     # is exposed (a busy machine makes fewer).
     "$probe" text --seconds 2 >"$work/out" 2>&1 || fail "the still screen's probe failed"
-    read -r seen drawn < <(sed -n 's/^frames seen \([0-9]*\), changed [0-9]*, drawn \([0-9]*\)$/\1 \2/p' "$work/out")
+    read -r seen drawn < <(sed -n 's/^frames seen \([0-9]*\), changed [0-9]*, drawn \([0-9]*\),.*$/\1 \2/p' "$work/out")
     [[ -n ${seen:-} ]] || fail "no counts"
     (( drawn >= 2 && drawn <= seen / 8 + 5 )) || fail "drawn $drawn times in $seen frames"
     echo "a still text screen: drawn $drawn times in $seen frames"
+    # A still picture, the program waiting on every retrace: the display
+    # thread sleeps until something is published that it has not shown, and
+    # looks at no frame between (beside the first while the window opens and
+    # is exposed).
+    "$probe" wait --seconds 2 >"$work/out" 2>&1 || fail "the still picture's probe failed"
+    read -r seen looked slept < <(sed -n 's/^frames seen \([0-9]*\), .*looked at \([0-9]*\), slept \([0-9]*\) times$/\1 \2 \3/p' "$work/out")
+    [[ -n ${seen:-} ]] || fail "no counts: $(cat "$work/out")"
+    (( seen >= 100 && looked <= 8 && slept <= 30 )) || fail "a still picture: $looked frames looked at, slept $slept times, in $seen frames"
+    echo "a still picture: $looked frames looked at, slept $slept times, in $seen frames"
     ;;
 
   monitor)

@@ -37,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/pc_services.h"
 #include "platform/frames.h"
 #include "platform/monitor/text_renderer.h"
 #include "platform/monitor/vga_fonts.h"
@@ -45,8 +45,8 @@
 #include "platform/vga.h"
 #include "platform/window/sharp_scaler.h"
 #include "platform/window/vga_window.h"
-#include "platform/window/window_monitor.h"
-#include "support/form_screen.h"
+#include "platform/window/window_backend.h"
+#include "tools/support/form_screen.h"
 
 namespace {
 
@@ -338,7 +338,9 @@ int main(int argc, char** argv) {
             std::array<pollfd, 2> ready{{{window->KeyReadyFd(), POLLIN, 0}, {g_wake, POLLIN, 0}}};
             ::poll(ready.data(), ready.size(), 50);
             if (g_closeRequested) EndIfClosed(window);
-            window->TakeKeys(keys);
+            std::vector<pc_detail::KeyEvent> events;
+            window->TakeEvents({PcCodePage(), false}, events);
+            for (const auto& event : events) keys.insert(keys.end(), event.bytes.begin(), event.bytes.end());
             if (text && !changed && !keys.empty()) {
                 pc_detail::PublishText(SymbolText());
                 changed = true;
@@ -380,8 +382,9 @@ int main(int argc, char** argv) {
         }
     }
     const auto counts = window->FrameCounts();
-    std::printf("frames seen %llu, changed %llu, drawn %llu\n", static_cast<unsigned long long>(counts.framesSeen),
-                static_cast<unsigned long long>(counts.framesChanged),
-                static_cast<unsigned long long>(counts.framesDrawn));
+    std::printf("frames seen %llu, changed %llu, drawn %llu, looked at %llu, slept %llu times\n",
+                static_cast<unsigned long long>(counts.framesSeen), static_cast<unsigned long long>(counts.framesChanged),
+                static_cast<unsigned long long>(counts.framesDrawn), static_cast<unsigned long long>(counts.framesLookedAt),
+                static_cast<unsigned long long>(counts.waits));
     return 0;
 }
