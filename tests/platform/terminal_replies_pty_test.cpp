@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "support/pty_child.h"
+#include "tools/support/pty_child.h"
 #include "support/scratch_directory.h"
 
 namespace {
