@@ -17,9 +17,11 @@ add_library(cf_host_headers INTERFACE)
 target_include_directories(cf_host_headers SYSTEM INTERFACE ${CF_HOST_HEADERS})
 
 # Small before fast: the pages' programs spend their time waiting, and every
-# byte is loaded before the first frame.
-set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
-set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Oz")
+# byte is loaded before the first frame. Optimised across their files at the
+# link (LTO), which leaves out what no page's program reaches: 4 % of the
+# form, 9 % of the demo.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG -flto")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Oz -flto")
 
 # Calls that wait give the browser back (Asyncify). Asyncify must take for
 # a possible wait every call it cannot follow (virtual, std::function, the C
@@ -37,11 +39,13 @@ set(CF_WEB_NEVER_WAITS
   "std::__2::__deque_iterator<*>::*" "std::__2::__deque_iterator<*> std::__2::move*"
   "std::__2::__throw*" "std::logic_error::*"
   "std::__2::unique_ptr<*>::reset*" "std::__2::unique_ptr<*>::operator=*" "std::__2::shared_ptr<*>::*"
+  "std::__2::default_delete<*>::operator()*"
   "std::__2::function<*>::function*" "std::__2::__function::__value_func<*>::__value_func*"
   "std::__2::__function::__func<*>::__clone*" "std::__2::__function::__func<*>::destroy*"
   "*::~*" "__cxxabiv1::*" __cxa_can_catch __cxa_is_pointer_type __cxa_pure_virtual
   printf_core vfiprintf fiprintf iprintf out pad pop_arg __fwritex fflush __stdio_exit
-  close_file getenv)
+  close_file getenv __vfprintf_internal snprintf vsnprintf sn_write puts fputs fwrite __stdio_write
+  __stdout_write)
 list(JOIN CF_WEB_NEVER_WAITS "\n" never_waits)
 set(CF_WEB_NEVER_WAITS_FILE ${PROJECT_BINARY_DIR}/never-waits.txt)
 file(CONFIGURE OUTPUT ${CF_WEB_NEVER_WAITS_FILE} CONTENT "${never_waits}\n" @ONLY)

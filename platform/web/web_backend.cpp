@@ -20,6 +20,7 @@
 #include "platform/process_end.h"
 #include "platform/vga.h"
 #include "platform/web/canvas_image.h"
+#include "platform/web/page_text.h"
 #include "platform/web/web_console.h"
 #include "platform/web/web_keys.h"
 
@@ -201,6 +202,11 @@ public:
                 }
             }
         }
+        if (pictureShown_) {
+            TellPageOfPicture();
+        } else if (haveText_) {
+            TellPageOfText(text_, released_);
+        }
         CanvasRect changed;
         if (pictureShown_) {
             changed = image_.ShowPicture(published_.picture);
@@ -324,7 +330,9 @@ std::optional<std::string> PageKeys::TakePaste(const KeyContext& context) {
     const int length = cf_web_take_typed(1, buffer.data(), static_cast<int>(buffer.size()));
     if (length <= 0) return std::nullopt;
     const std::string_view text(buffer.data(), static_cast<std::size_t>(length));
-    return WebPasteBytes(text, context.codePage);
+    std::string bytes = WebPasteBytes(text, context.codePage);
+    bytes.resize(PasteKept(bytes.size(), context.textEntry));
+    return bytes;
 }
 
 void PageKeys::TakeTyped(const KeyContext& context) {

@@ -151,7 +151,9 @@ test('the text screen on the canvas is the monitor\'s drawing of the form', asyn
           const without = referenceScreens(screen.codePage, screen.steps.filter(step => step.untypable === undefined));
           assert.ok(expected.every(hash => !without.includes(hash)), 'the native screen shows a hint for it');
         }
-        const {page, errors} = await harness.openPage(browser, server.origin);
+        // Each from a form never filled in: an earlier case's answers, left
+        // unsaved, would be offered back.
+        const {page, errors} = await harness.openPage(browser, server.origin, {ownStorage: true});
         await page.goto(`${server.origin}/index.html?codepage=${screen.codePage}`);
         await harness.waitInPage(page, () => window.cfMonitor && window.cfMonitor.frames > 0, 'the form drawn');
         await harness.typeSteps(page, screen.steps);

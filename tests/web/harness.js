@@ -98,9 +98,19 @@ async function launch() {
   return {browser, close, profile};
 }
 
-// A page of the site, with every request it makes recorded.
-async function openPage(browser, origin) {
-  const page = await browser.newPage();
+// A page of the site, with every request it makes recorded. With
+// ownStorage, in a browser context of its own: nothing an earlier page kept
+// (IndexedDB, local storage) reaches it, and closing the page ends it.
+async function openPage(browser, origin, {ownStorage = false} = {}) {
+  const context = ownStorage ? await browser.createBrowserContext() : null;
+  const page = await (context || browser).newPage();
+  if (context) {
+    const closePage = page.close.bind(page);
+    page.close = async options => {
+      await closePage(options);
+      await context.close();
+    };
+  }
   const requests = [];
   page.on('request', request => requests.push(request.url()));
   page.on('response', response => {
@@ -207,7 +217,9 @@ async function typeSteps(page, steps) {
 // Files the browser downloads go to `directory`.
 async function downloadInto(page, directory) {
   const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: directory});
+  const browserContextId = page.browserContext().id;  // none for the browser's first context
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: directory,
+                                                     ...(browserContextId ? {browserContextId} : {})});
 }
 
 // Waits for a condition outside the page (a file on disk), polling.

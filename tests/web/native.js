@@ -13,7 +13,7 @@ const KEY_BYTES = {
 };
 // The few letters outside ASCII the tests type: code page 850 bytes, the
 // same in 437 but for § and ³ (⌡ and ⁿ there).
-const CODE_PAGE_BYTES = {'é': 0x82, 'à': 0x85, 'ç': 0x87, '£': 0x9C, '§': 0xF5, '³': 0xFC};
+const CODE_PAGE_BYTES = {'é': 0x82, 'à': 0x85, 'ç': 0x87, 'è': 0x8A, '£': 0x9C, '§': 0xF5, '³': 0xFC};
 
 // A step is a named key ("Enter", "Alt+y"), {text}, or {untypable}: a
 // character the code page lacks, which has no bytes.
