@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr std::array<const char*, 7> kDays = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                                              "Saturday"};
+constexpr std::array<const char*, 7> kDays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                              "Thursday", "Friday", "Saturday"};
 constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
                                                  "July",    "August",   "September", "October", "November", "December"};
 
@@ -61,9 +61,13 @@ void Convert(std::string& out, char conversion, const std::tm& time) {
         case 'C': Number(out, year / 100 - (year % 100 < 0 ? 1 : 0), 2, '0'); break;
         case 'd': Number(out, time.tm_mday, 2, '0'); break;
         case 'D':
-        case 'x': Convert(out, 'm', time), out += '/', Convert(out, 'd', time), out += '/', Convert(out, 'y', time); break;
+        case 'x':
+            Convert(out, 'm', time), out += '/', Convert(out, 'd', time), out += '/', Convert(out, 'y', time);
+            break;
         case 'e': Number(out, time.tm_mday, 2, ' '); break;
-        case 'F': Convert(out, 'Y', time), out += '-', Convert(out, 'm', time), out += '-', Convert(out, 'd', time); break;
+        case 'F':
+            Convert(out, 'Y', time), out += '-', Convert(out, 'm', time), out += '-', Convert(out, 'd', time);
+            break;
         case 'g': Number(out, (IsoWeekOf(time).year % 100 + 100) % 100, 2, '0'); break;
         case 'G': Number(out, IsoWeekOf(time).year, 1, '0'); break;
         case 'H': Number(out, time.tm_hour, 2, '0'); break;
@@ -73,14 +77,17 @@ void Convert(std::string& out, char conversion, const std::tm& time) {
         case 'M': Number(out, time.tm_min, 2, '0'); break;
         case 'n': out += '\n'; break;
         case 'p': out += time.tm_hour < 12 ? "AM" : "PM"; break;
-        case 'r': Convert(out, 'I', time), out += ':', Convert(out, 'M', time), out += ':', Convert(out, 'S', time);
+        case 'r':
+            Convert(out, 'I', time), out += ':', Convert(out, 'M', time), out += ':', Convert(out, 'S', time);
             out += ' ', Convert(out, 'p', time);
             break;
         case 'R': Convert(out, 'H', time), out += ':', Convert(out, 'M', time); break;
         case 'S': Number(out, time.tm_sec, 2, '0'); break;
         case 't': out += '\t'; break;
         case 'T':
-        case 'X': Convert(out, 'H', time), out += ':', Convert(out, 'M', time), out += ':', Convert(out, 'S', time); break;
+        case 'X':
+            Convert(out, 'H', time), out += ':', Convert(out, 'M', time), out += ':', Convert(out, 'S', time);
+            break;
         case 'u': Number(out, time.tm_wday == 0 ? 7 : time.tm_wday, 1, '0'); break;
         case 'U': Number(out, (time.tm_yday + 7 - time.tm_wday) / 7, 2, '0'); break;
         case 'V': Number(out, IsoWeekOf(time).week, 2, '0'); break;
@@ -96,7 +103,9 @@ void Convert(std::string& out, char conversion, const std::tm& time) {
             Number(out, minutes % 60, 2, '0');
             break;
         }
-        case 'Z': if (time.tm_zone) out += time.tm_zone; break;
+        case 'Z':
+            if (time.tm_zone) out += time.tm_zone;
+            break;
         case '%': out += '%'; break;
         default: out += '%', out += conversion; break;
     }

@@ -11,6 +11,8 @@
 
 // Module.cfOnScreenText, when the page sets it, hears of the text: glyphs
 // (UTF-16) and colours, 80 x 25 each; glyphs 0 when a picture shows.
+// JavaScript, not C++:
+// clang-format off
 EM_JS(void, cf_web_screen_text, (const char16_t* glyphs, const std::uint8_t* colours, int cursorColumn,
                                  int cursorRow, int cursorShown, int released), {
     if (!Module.cfOnScreenText) return;
@@ -20,11 +22,15 @@ EM_JS(void, cf_web_screen_text, (const char16_t* glyphs, const std::uint8_t* col
     Module.cfOnScreenText({text, colours: colourOf, cursorColumn, cursorRow, cursorShown: cursorShown !== 0,
                            released: released !== 0});
 });
+// clang-format on
 
 // Module.cfOnPasteCut, when the page sets it, hears how much of a paste was kept.
+// JavaScript, not C++:
+// clang-format off
 EM_JS(void, cf_web_paste_cut, (double kept), {
     if (Module.cfOnPasteCut) Module.cfOnPasteCut(kept);
 });
+// clang-format on
 
 namespace pc_detail {
 namespace {

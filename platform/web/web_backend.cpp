@@ -32,6 +32,8 @@
 // the CPU of a picture changing every frame.
 // Only the rectangle that changed is put, so that a blinking cursor costs
 // the browser one cell, not the screen.
+// JavaScript, not C++:
+// clang-format off
 EM_JS(void, cf_web_present, (const std::uint8_t* rgba, int width, int height, int x, int y, int w, int h,
                              double frame), {
     const canvas = Module.canvas;
@@ -63,8 +65,11 @@ EM_JS(void, cf_web_present, (const std::uint8_t* rgba, int width, int height, in
     Module.cfContext.putImageData(image, 0, 0, x, y, w, h);
     if (Module.cfOnFrame) Module.cfOnFrame(frame);
 });
+// clang-format on
 
 // Gives the page back for up to `ms`; a key, a paste or a click ends it early.
+// JavaScript, not C++:
+// clang-format off
 EM_ASYNC_JS(void, cf_web_wait, (double ms), {
     await new Promise(resolve => {
         let timer = 0;
@@ -77,22 +82,31 @@ EM_ASYNC_JS(void, cf_web_wait, (double ms), {
         Module.cfWake = done;
     });
 });
+// clang-format on
 
+// JavaScript, not C++:
+// clang-format off
 EM_JS(void, cf_web_wake, (), {
     if (Module.cfWake) Module.cfWake();
 });
+// clang-format on
 
 // A main that returns after it has waited returns into the runtime's
 // rewinding, which would leave the program neither running nor ended:
 // that return ends it as exit() does (the page hears of the end).
+// JavaScript, not C++:
+// clang-format off
 EM_JS(void, cf_web_exit_when_main_returns, (), {
     Asyncify.asyncPromiseHandlers = {
         resolve: status => exit(status),
         reject: error => { throw error; },
     };
 });
+// clang-format on
 
 // The page's typing and the speaker's unlock, set up once.
+// JavaScript, not C++:
+// clang-format off
 EM_JS(void, cf_web_listen, (), {
     Module.cfTyped = Module.cfTyped || [];
     Module.cfType = text => {
@@ -139,24 +153,34 @@ EM_JS(void, cf_web_listen, (), {
     window.addEventListener('keydown', unlock, true);
     window.addEventListener('pointerdown', unlock, true);
 });
+// clang-format on
 
+// JavaScript, not C++:
+// clang-format off
 EM_JS(void, cf_web_tone, (int hertz), {
     if (Module.cfSetTone) Module.cfSetTone(hertz);
 });
+// clang-format on
 
 // The page queues what the program prints (page.js), for the text screen.
 // What was printed while the program had the display the PC showed on the
 // screen the program then drew over, so it is not kept for later.
+// JavaScript, not C++:
+// clang-format off
 EM_JS(void, cf_web_drop_printed, (), {
     if (Module.cfPrinted) Module.cfPrinted.length = 0;
 });
+// clang-format on
 // The oldest line queued, as UTF-8 into `into`; -1 when none is.
+// JavaScript, not C++:
+// clang-format off
 EM_JS(int, cf_web_take_printed, (char* into, int capacity), {
     const queue = Module.cfPrinted;
     if (!queue || queue.length === 0) return -1;
     const line = queue.shift();
     return stringToUTF8(line, into, capacity);
 });
+// clang-format on
 
 namespace pc_detail {
 namespace {
@@ -287,7 +311,9 @@ public:
         TakeTyped(context);
         for (const Queued key : keys_) {
             switch (key.kind) {
-                case Queued::Kind::kByte: into.push_back(KeyEvent::Bytes(std::string(1, static_cast<char>(key.byte)))); break;
+                case Queued::Kind::kByte:
+                    into.push_back(KeyEvent::Bytes(std::string(1, static_cast<char>(key.byte))));
+                    break;
                 case Queued::Kind::kUntypable: into.push_back(KeyEvent::Untypable()); break;
                 case Queued::Kind::kPaste:
                     if (auto bytes = TakePaste(context)) into.push_back(KeyEvent::Paste(std::move(*bytes)));
@@ -312,15 +338,21 @@ private:
 // The oldest text the page typed (a click on the demo) or pasted: its UTF-8
 // length, -1 when none is waiting; then the text itself into `into`, its
 // length returned.
+// JavaScript, not C++:
+// clang-format off
 EM_JS(int, cf_web_typed_length, (int paste), {
     const queue = paste ? Module.cfPasted : Module.cfTyped;
     return queue && queue.length > 0 ? lengthBytesUTF8(queue[0]) : -1;
 });
+// clang-format on
+// JavaScript, not C++:
+// clang-format off
 EM_JS(int, cf_web_take_typed, (int paste, char* into, int capacity), {
     const queue = paste ? Module.cfPasted : Module.cfTyped;
     if (!queue || queue.length === 0) return 0;
     return stringToUTF8(queue.shift(), into, capacity);
 });
+// clang-format on
 
 std::optional<std::string> PageKeys::TakePaste(const KeyContext& context) {
     const int waiting = cf_web_typed_length(1);
@@ -364,8 +396,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void CfWebPasted() { PageKeys::Get().PushPaste()
 namespace {
 
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
-    const WebKeyEvent key{event->code, event->key, event->ctrlKey != 0, event->altKey != 0, event->shiftKey != 0,
-                          event->metaKey != 0};
+    const WebKeyEvent key{event->code,        event->key,           event->ctrlKey != 0,
+                          event->altKey != 0, event->shiftKey != 0, event->metaKey != 0};
     const WebKey pcKey = WebKeyOf(key, PcCodePage());
     switch (pcKey.kind) {
         case WebKey::Kind::kBrowsers: return EM_FALSE;  // the browser does what it does
@@ -434,19 +466,28 @@ public:
 };
 
 // A page that asks to see one frame (the tests) sets Module.cfHoldAtFrame.
+// JavaScript, not C++:
+// clang-format off
 EM_JS(double, cf_web_hold_frame, (), {
     return typeof Module.cfHoldAtFrame === 'number' ? Module.cfHoldAtFrame : -1;
 });
+// clang-format on
+// JavaScript, not C++:
+// clang-format off
 EM_JS(void, cf_web_held, (double frame), {
     document.body.dataset.held = String(frame);
 });
+// clang-format on
 
 // The page hears of the end while the program's files are still there to
 // be read (the form's saved .frm); once.
+// JavaScript, not C++:
+// clang-format off
 EM_JS(void, cf_web_ending, (), {
     if (Module.cfEnding && !Module.cfEnded) Module.cfEnding();
     Module.cfEnded = true;
 });
+// clang-format on
 
 // For a page that wants frame N exactly as the headless PC makes it: time
 // passes only as the program waits (the headless PC's virtual clock), the
@@ -476,10 +517,13 @@ private:
 
 // A line without its newline waits in the runtime's terminal until the
 // runtime shuts down, after the page could still show it: pushed out now.
+// JavaScript, not C++:
+// clang-format off
 EM_JS(void, cf_web_flush_output, (), {
     const stream = FS.getStream(1);
     if (stream && stream.tty && stream.tty.ops.flush) stream.tty.ops.flush(stream.tty);
 });
+// clang-format on
 
 // What the program printed after it gave the display back shows on the
 // text screen; and the screen is brought up to date as the program ends.
