@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/sdl/quiet_stderr.h"
@@ -48,6 +49,29 @@ Loaded Load() {
     return loaded;
 }
 
+// Xlib's error report, as its header lays it out; Xlib itself comes at run
+// time, with SDL, so its header is no build dependency.
+struct XlibErrorEvent {
+    int type;
+    void* display;
+    unsigned long resourceId;
+    unsigned long serial;
+    unsigned char errorCode;
+    unsigned char requestCode;
+    unsigned char minorCode;
+};
+using XlibErrorHandler = int (*)(void* display, XlibErrorEvent* error);
+constexpr unsigned char kXlibBadWindow = 3;
+constexpr unsigned char kXlibSendEvent = 25;
+
+std::atomic<XlibErrorHandler> g_earlierXlibHandler{nullptr};
+
+int ForgivingXlibHandler(void* display, XlibErrorEvent* error) {
+    if (error->errorCode == kXlibBadWindow && error->requestCode == kXlibSendEvent) return 0;
+    if (const auto earlier = g_earlierXlibHandler.load()) return earlier(display, error);
+    return 0;
+}
+
 std::mutex& StartLock() {
     static std::mutex lock;
     return lock;
@@ -85,6 +109,19 @@ void SdlStop(Uint32 subsystem) {
     const std::lock_guard hold(StartLock());
     sdl->QuitSubSystem(subsystem);
     if (sdl->WasInit(0) == 0) sdl->Quit();
+}
+
+void ForgiveWakesToClosedWindows() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Set before SDL's X11 driver starts, so that the handler SDL keeps
+        // and puts back as it ends is this one. Xlib stays loaded for the run.
+        void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY);
+        if (xlib == nullptr) return;  // no Xlib: SDL runs on something else
+        using SetHandler = XlibErrorHandler (*)(XlibErrorHandler);
+        const auto setHandler = reinterpret_cast<SetHandler>(::dlsym(xlib, "XSetErrorHandler"));
+        if (setHandler != nullptr) g_earlierXlibHandler.store(setHandler(&ForgivingXlibHandler));
+    });
 }
 
 }  // namespace pc_detail

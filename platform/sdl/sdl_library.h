@@ -54,4 +54,12 @@ const SdlApi* Sdl(std::string& whyNot);
 bool SdlStart(Uint32 subsystem, std::string& whyNot);
 void SdlStop(Uint32 subsystem);
 
+// SDL wakes a thread that waits for events by sending its window an X event
+// over a connection of its own. A wake sent as the window closes can reach
+// the X server after the window is gone; Xlib's own handler then ends the
+// program (status 1) when SDL next reads that connection. Where SDL runs on
+// Xlib, that one error is forgiven from here on; every other X error still
+// goes to the handler there was before. Call before video starts.
+void ForgiveWakesToClosedWindows();
+
 }  // namespace pc_detail

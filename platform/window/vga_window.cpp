@@ -266,6 +266,7 @@ std::string VgaWindow::Impl::Start() {
     if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen == nullptr || *chosen == '\0') {
         sdl->SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     }
+    ForgiveWakesToClosedWindows();
     if (!SdlStart(SDL_INIT_VIDEO, whyNot)) return "cannot open display " + display + " (" + whyNot + ")";
     videoStarted = true;
 
