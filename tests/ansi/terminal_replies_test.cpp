@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/ansi/terminal_replies.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -97,21 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                   PictureKind::kBlocks},
         ReplyCase{"a text area past any screen", "\x1b[4;40000;800t\x1b[?62c", true, false, false, 0, 0, 0, 0,
                   "\x1b[4;40000;800t", PictureKind::kBlocks}),
-    [](const auto& each) {
-        std::string name;
-        // Its words run together, each with a capital.
-        bool wordStart = true;
-        for (const char* c = each.param.name; *c; ++c) {
-            const auto byte = static_cast<unsigned char>(*c);
-            if (!std::isalnum(byte)) {
-                wordStart = true;
-                continue;
-            }
-            name += wordStart ? static_cast<char>(std::toupper(byte)) : *c;
-            wordStart = false;
-        }
-        return name;
-    });
+    [](const auto& each) { return CaseNameOfWords(each.param.name); });
 
 
 // Fed in any two pieces, the same as whole: what is a reply does not depend

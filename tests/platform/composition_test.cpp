@@ -13,6 +13,7 @@
 #include "platform/pc_services.h"
 #include "platform/pc.h"
 #include "platform/pc_headless.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -197,21 +198,7 @@ TEST_P(HandOver, GivesEachDeviceItsPart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HandOver, ::testing::ValuesIn(kCases),
-                         [](const auto& param) {
-                             std::string name;
-                             // Its words run together, each with a capital.
-                             bool wordStart = true;
-                             for (const char* c = param.param.what; *c; ++c) {
-                                 const auto byte = static_cast<unsigned char>(*c);
-                                 if (!std::isalnum(byte)) {
-                                     wordStart = true;
-                                     continue;
-                                 }
-                                 name += wordStart ? static_cast<char>(std::toupper(byte)) : *c;
-                                 wordStart = false;
-                             }
-                             return name;
-                         });
+                         [](const auto& param) { return CaseNameOfWords(param.param.what); });
 
 TEST(HandOverEnd, NoPictureDisplayCanShowItEndsWithTheFirstReason) {
     auto log = std::make_shared<Log>();
