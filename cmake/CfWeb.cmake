@@ -59,8 +59,15 @@ set(CF_WEB_LINK_OPTIONS
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_REMOVE=@${CF_WEB_NEVER_WAITS_FILE}
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sMALLOC=emmalloc
   -sEXIT_RUNTIME=1 -sEXPORTED_RUNTIME_METHODS=FS,callMain -sINVOKE_RUN=0
-  -sINCOMING_MODULE_JS_API=arguments,canvas,print,printErr,onExit,onRuntimeInitialized,preRun
+  -sINCOMING_MODULE_JS_API=arguments,canvas,print,printErr,onExit,onRuntimeInitialized,preRun,instantiateWasm
   -sTEXTDECODER=2 -sDYNAMIC_EXECUTION=0 -sWASM_BIGINT)
+# A site whose programs stop at a wait that passes through a function left
+# uninstrumented (the wait lists below wrong), rather than going wrong
+# later: for the browser tests, never for serving.
+option(CF_WEB_CHECK_WAITS "Build the web programs with Asyncify's and the runtime's checks" OFF)
+if(CF_WEB_CHECK_WAITS)
+  list(APPEND CF_WEB_LINK_OPTIONS -sASSERTIONS=1)
+endif()
 
 # emscripten's own JavaScript comes out with its spaces gone but its names
 # long: terser shortens the local names and folds the code. Names at the top
@@ -86,6 +93,22 @@ function(cf_web_link target)
   target_link_options(${target} PRIVATE ${CF_WEB_LINK_OPTIONS})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CF_WEB_NEVER_WAITS_FILE})
   cf_web_shorten(${target})
+endfunction()
+
+# A program whose waits are all known: Asyncify follows no call through a
+# pointer, and instruments only the direct callers of the wait and the
+# functions named here, each one that makes such a call on the way to a
+# wait (a virtual clock, the keyboard's wait, an editor's notice) and every
+# function above it up to main, as the named ones are not followed upwards.
+# The names are the linked program's, after inlining: a name no longer
+# there fails the link (web-link-shortened), as its callers would be left
+# out; a call through a pointer that comes to wait must be named.
+function(cf_web_waits_only_through target)
+  list(JOIN ARGN "\n" waits)
+  set(file ${PROJECT_BINARY_DIR}/${target}-waits.txt)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${waits}\n" @ONLY)
+  target_link_options(${target} PRIVATE -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_ADD=@${file})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${file})
 endfunction()
 
 add_subdirectory(platform)
