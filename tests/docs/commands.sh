@@ -22,6 +22,7 @@ declare -A elsewhere=(
   ['ctest --test-dir build -j 4 --output-on-failure']='CI: make test'
   ['make web']='CI: .ci/run'
   ['cmake -B build-web -DCF_WEB_CHECK_WAITS=ON && make web && ctest --test-dir build -L web']='CI: .ci/run, the site built with its checks'
+  ['cmake -B build-web -DCF_WEB_CHECK_WAITS=OFF && make web']='CI: .ci/run, the site built again as served'
   ['python3 -m http.server -d build-web/site --bind 127.0.0.1 8000']='the web tests serve the site the same way: tests/web'
   ['build/form/composer-form']='the form in tmux: tests/form'
   ['build/form/composer-form --codepage 437']='the form in tmux: tests/form'
